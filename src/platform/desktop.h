@@ -1,0 +1,54 @@
+#pragma once
+// The desktop operations that the program's logic calls. One implementation per
+// desktop (win32/, x11/) and a recording fake for the tests (fake/).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tail {
+
+// Virtual-key codes of the slot hotkeys; the same numbers on every desktop.
+enum class HotKey : int { F8 = 0x77, F9 = 0x78, F10 = 0x79 };
+
+// The key chords the program injects.
+enum class Chord { CtrlV, CtrlEnter };
+
+std::string_view hotKeyName(HotKey key);
+// "^v" and "^{ENTER}", the notation the logs and messages use.
+std::string_view chordName(Chord chord);
+
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+
+    // The key-state word: bit 15 while the key is down, bit 0 when it was
+    // pressed since the previous query, whichever application has the focus.
+    virtual std::uint16_t keyState(HotKey key) = 0;
+
+    // Replaces the clipboard's content with plain text (UTF-8). False when the
+    // clipboard could not be taken; it then still holds what it held before or nothing.
+    virtual bool setClipboardText(std::string_view text) = 0;
+    // The clipboard's plain text; nullopt when it holds no text or cannot be read.
+    virtual std::optional<std::string> clipboardText() = 0;
+
+    // Injects the chord into the window that has the keyboard focus; returns at once.
+    virtual void sendChord(Chord chord) = 0;
+
+    // Calls `fetched` once, when the focused window's application has read the
+    // text last put on the clipboard, counting only reads after the last injected
+    // Ctrl+V. A later call replaces the callback; an empty one cancels it.
+    virtual void onPasteFetched(std::function<void()> fetched) = 0;
+
+    // Opens a web address in the user's browser. Callers pass only http(s) addresses.
+    virtual void openUrl(std::string_view url) = 0;
+
+    // A modal message box with an OK button.
+    virtual void messageBox(std::string_view text, std::string_view caption) = 0;
+
+    // The folder that holds the program file, without a trailing separator.
+    virtual std::string programFolder() = 0;
+};
+
+} // namespace tail

@@ -1,0 +1,54 @@
+#include "platform/fake/fake_desktop.h"
+
+#include <utility>
+
+namespace tail {
+
+std::uint16_t FakeDesktop::keyState(HotKey key) {
+    ++keyQueries;
+    std::uint16_t word = 0;
+    if (down_[key])
+        word |= 0x8000;
+    if (latched_[key])
+        word |= 0x0001;
+    latched_[key] = false;
+    return word;
+}
+
+bool FakeDesktop::setClipboardText(std::string_view text) {
+    if (clipboardFails) {
+        log.push_back("clipboard failed");
+        return false;
+    }
+    clipboard = std::string(text);
+    log.push_back("clipboard '" + *clipboard + "'");
+    return true;
+}
+
+std::optional<std::string> FakeDesktop::clipboardText() {
+    return clipboard;
+}
+
+void FakeDesktop::sendChord(Chord chord) {
+    log.push_back("send " + std::string(chordName(chord)));
+}
+
+void FakeDesktop::onPasteFetched(std::function<void()> fetched) {
+    fetched_ = std::move(fetched);
+}
+
+void FakeDesktop::fetchPaste() {
+    log.push_back("fetched");
+    if (auto fetched = std::exchange(fetched_, nullptr))
+        fetched();
+}
+
+void FakeDesktop::openUrl(std::string_view url) {
+    log.push_back("open " + std::string(url));
+}
+
+void FakeDesktop::messageBox(std::string_view text, std::string_view caption) {
+    log.push_back("message [" + std::string(caption) + "] " + std::string(text));
+}
+
+} // namespace tail

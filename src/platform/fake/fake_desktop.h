@@ -1,0 +1,45 @@
+#pragma once
+// A desktop that records every action as a line of text, so a test reads like
+// the behaviour it checks: {"clipboard 'abc'", "send ^v", "send ^{ENTER}"}.
+#include "platform/desktop.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tail {
+
+class FakeDesktop : public Desktop {
+  public:
+    std::vector<std::string> log;
+    int keyQueries = 0;
+
+    // Key state as a test sets it up.
+    void tap(HotKey key) { latched_[key] = true; }
+    void hold(HotKey key) { down_[key] = true; }
+    void release(HotKey key) { down_[key] = false; }
+
+    std::optional<std::string> clipboard;
+    bool clipboardFails = false;
+    std::string folder = "/opt/tail";
+
+    // The focused application reads the clipboard after a Ctrl+V.
+    void fetchPaste();
+    bool fetchArmed() const { return static_cast<bool>(fetched_); }
+
+    std::uint16_t keyState(HotKey key) override;
+    bool setClipboardText(std::string_view text) override;
+    std::optional<std::string> clipboardText() override;
+    void sendChord(Chord chord) override;
+    void onPasteFetched(std::function<void()> fetched) override;
+    void openUrl(std::string_view url) override;
+    void messageBox(std::string_view text, std::string_view caption) override;
+    std::string programFolder() override { return folder; }
+
+  private:
+    std::map<HotKey, bool> latched_, down_;
+    std::function<void()> fetched_;
+};
+
+} // namespace tail

@@ -1,0 +1,78 @@
+#include "slots/hotkey_poller.h"
+
+#include "platform/desktop.h"
+#include "platform/window_system.h"
+
+namespace tail {
+
+HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form)
+    : desktop_(desktop), windows_(windows), form_(form) {
+    queue_.reserve(kTailSlots.size());
+}
+
+HotkeyPoller::~HotkeyPoller() {
+    if (waiting_)
+        desktop_.onPasteFetched({});
+}
+
+void HotkeyPoller::tick() {
+    // While an earlier paste is being fetched the keys are left unread: the
+    // desktop keeps their "pressed since" state for the next tick.
+    if (waiting_)
+        return;
+    queue_.clear();
+    next_ = 0;
+    for (const TailSlot& slot : kTailSlots)
+        if (desktop_.keyState(slot.hotkey) != 0)
+            queue_.push_back(&slot);
+    if (!queue_.empty())
+        serveQueue();
+}
+
+void HotkeyPoller::serveQueue() {
+    while (next_ < queue_.size()) {
+        const TailSlot& slot = *queue_[next_++];
+        const std::string text = form_.text(slot.text);
+        if (text.empty())
+            continue;
+        // Never paste what the clipboard held before.
+        if (!desktop_.setClipboardText(text))
+            continue;
+        // A later slot of this tick will replace the clipboard: wait until this
+        // paste has been fetched. Armed before Ctrl+V so a quick read is not missed.
+        const bool wait = laterSlotHasText();
+        if (wait) {
+            waiting_ = true;
+            const unsigned generation = ++generation_;
+            auto resumeLater = [self = std::weak_ptr(self_), generation] {
+                if (auto alive = self.lock())
+                    (*alive)->resume(generation);
+            };
+            desktop_.onPasteFetched(resumeLater);
+            windows_.singleShot(kFetchWaitMs, resumeLater);
+        }
+        desktop_.sendChord(Chord::CtrlV);
+        if (form_.value(slot.check) == 1)
+            desktop_.sendChord(Chord::CtrlEnter);
+        if (wait)
+            return;
+    }
+}
+
+bool HotkeyPoller::laterSlotHasText() const {
+    for (std::size_t i = next_; i < queue_.size(); ++i)
+        if (!form_.text(queue_[i]->text).empty())
+            return true;
+    return false;
+}
+
+void HotkeyPoller::resume(unsigned generation) {
+    if (!waiting_ || generation != generation_)
+        return;
+    waiting_ = false;
+    ++generation_;
+    desktop_.onPasteFetched({});
+    serveQueue();
+}
+
+} // namespace tail

@@ -1,0 +1,47 @@
+#pragma once
+#include "slots/tail_slot.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tail {
+
+class Desktop;
+class Window;
+class WindowSystem;
+
+// Pastes a slot's text into the focused window when its hotkey is down.
+// tick() runs from Form1's 500 ms timer.
+class HotkeyPoller {
+  public:
+    // How long a paste may take to be fetched before the next slot of the same
+    // tick replaces the clipboard anyway.
+    static constexpr int kFetchWaitMs = 1000;
+
+    HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form);
+    ~HotkeyPoller();
+    HotkeyPoller(const HotkeyPoller&) = delete;
+    HotkeyPoller& operator=(const HotkeyPoller&) = delete;
+
+    void tick();
+    // True while a paste of this tick waits to be fetched before the next slot.
+    bool waiting() const { return waiting_; }
+
+  private:
+    void serveQueue();
+    bool laterSlotHasText() const;
+    void resume(unsigned generation);
+
+    Desktop& desktop_;
+    WindowSystem& windows_;
+    Window& form_;
+    std::vector<const TailSlot*> queue_; // slots fired but not yet served
+    std::size_t next_ = 0;
+    bool waiting_ = false;
+    unsigned generation_ = 0; // tells a stale timeout from the current wait
+    // Timer callbacks may outlive the poller; they hold this weakly.
+    std::shared_ptr<HotkeyPoller*> self_ = std::make_shared<HotkeyPoller*>(this);
+};
+
+} // namespace tail

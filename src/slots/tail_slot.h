@@ -1,0 +1,27 @@
+#pragma once
+// The three tail slots. A slot's text and option live in Form1's controls, which
+// are their only store: whoever reads a field reads the control at that moment.
+#include "platform/desktop.h"
+
+#include <array>
+#include <string_view>
+
+namespace tail {
+
+struct TailSlot {
+    int number;
+    HotKey hotkey;
+    std::string_view label;
+    std::string_view text;
+    std::string_view check;
+    std::string_view lockButton;
+    std::string_view pasteButton;
+};
+
+inline constexpr std::array<TailSlot, 3> kTailSlots{{
+    {1, HotKey::F8, "Label1", "Text1", "Check1", "Command5", "Command8"},
+    {2, HotKey::F9, "Label2", "Text2", "Check2", "Command6", "Command9"},
+    {3, HotKey::F10, "Label3", "Text3", "Check3", "Command7", "Command10"},
+}};
+
+} // namespace tail

@@ -1,0 +1,70 @@
+#pragma once
+// Windows are described as data: the window's own properties and a table of
+// named controls. The backends build real windows from these tables.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tail {
+
+enum class ControlKind { Label, TextBox, Button, CheckBox, PictureBox, Image, Line, Timer, Menu };
+
+// Positions and sizes are in twips: 1440 to the inch, 15 to the pixel at 96 dpi.
+struct Twips {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct FontDef {
+    // Tried in order; the first one the desktop has wins.
+    std::span<const std::string_view> families;
+    double points = 9.0;
+    bool bold = false;
+};
+
+struct ControlDef {
+    ControlKind kind;
+    std::string_view name;
+    std::string_view caption; // also a text box's first text; "" for none
+    Twips rect;
+    int tabIndex = -1;              // -1: takes no focus
+    std::string_view parent;        // a panel (picture box) or a menu; "" for the window
+    bool multiLine = false;         // text box: several lines, vertical scroll bar
+    bool autoSize = false;          // label: sizes itself to its caption
+    const FontDef* font = nullptr;  // nullptr: the window's default font
+    const Rgb* foreColor = nullptr; // nullptr: the default colour
+    std::string_view picture;       // asset name, for picture boxes and images
+    int interval = 0;               // timer: milliseconds; 0 = stopped
+};
+
+enum class Border { FixedSingle, None };
+
+struct WindowDef {
+    std::string_view name;
+    std::string_view caption;
+    Border border = Border::FixedSingle;
+    int clientWidth = 0, clientHeight = 0; // twips
+    bool centred = true;
+    int left = 0, top = 0; // twips, where not centred
+    bool taskbarButton = true;
+    std::span<const ControlDef> controls;
+
+    const ControlDef* find(std::string_view control) const {
+        for (const auto& c : controls)
+            if (c.name == control)
+                return &c;
+        return nullptr;
+    }
+};
+
+// Pixels for a length in twips at the given dots per inch, rounded to nearest.
+constexpr int twipsToPixels(int twips, int dpi) {
+    const long long scaled = static_cast<long long>(twips) * dpi;
+    return static_cast<int>(scaled >= 0 ? (scaled + 720) / 1440 : -((-scaled + 720) / 1440));
+}
+
+} // namespace tail

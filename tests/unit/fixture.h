@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_window_system.h"
+#include "windows/form1.h"
+
+namespace tail {
+
+// The main window loaded and shown on the recording fakes.
+struct MainWindowFixture {
+    FakeDesktop desktop;
+    FakeWindowSystem windows;
+    Form1 form{desktop, windows, WebAddresses{}};
+    FakeWindow* win = nullptr;
+
+    MainWindowFixture() {
+        form.show();
+        win = windows.find("Form1");
+    }
+    void tick() { win->tick("Timer2"); }
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace tail

@@ -1,0 +1,179 @@
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tail {
+namespace {
+
+class HotkeyPollerTest : public ::testing::Test, public MainWindowFixture {};
+
+struct SingleSlotCase {
+    const char* name;
+    HotKey key;
+    std::string text;
+    int option;
+    Log expected;
+};
+
+class SingleSlot : public ::testing::TestWithParam<SingleSlotCase>, public MainWindowFixture {};
+
+TEST_P(SingleSlot, OneTapPastesThatSlot) {
+    const auto& c = GetParam();
+    for (const auto& slot : kTailSlots)
+        win->setText(slot.text, "slot " + std::to_string(slot.number));
+    const auto& slot = kTailSlots[static_cast<int>(c.key) - static_cast<int>(HotKey::F8)];
+    win->setText(slot.text, c.text);
+    win->setValue(slot.check, c.option);
+    desktop.tap(c.key);
+    tick();
+    EXPECT_EQ(desktop.log, c.expected);
+    EXPECT_FALSE(desktop.fetchArmed()) << "a single slot needs no wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleSlot,
+    ::testing::Values(
+        SingleSlotCase{"OptionOff", HotKey::F8, "abc", 0, {"clipboard 'abc'", "send ^v"}},
+        SingleSlotCase{
+            "OptionOn", HotKey::F9, "签名", 1, {"clipboard '签名'", "send ^v", "send ^{ENTER}"}},
+        SingleSlotCase{"GreyedOptionIsOff", HotKey::F10, "x", 2, {"clipboard 'x'", "send ^v"}},
+        SingleSlotCase{
+            "LineEndAloneIsNotEmpty", HotKey::F8, "\r\n", 0, {"clipboard '\r\n'", "send ^v"}},
+        SingleSlotCase{"MultiLineKeptWhole",
+                       HotKey::F10,
+                       "一\r\n二\r\n",
+                       1,
+                       {"clipboard '一\r\n二\r\n'", "send ^v", "send ^{ENTER}"}},
+        SingleSlotCase{"EmptySlotDoesNothing", HotKey::F9, "", 1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotkeyPollerTest, IdleTickOnlyQueriesTheThreeKeys) {
+    win->setText("Text1", "abc");
+    tick();
+    EXPECT_EQ(desktop.keyQueries, 3);
+    EXPECT_TRUE(desktop.log.empty());
+}
+
+TEST_F(HotkeyPollerTest, EmptySlotKeepsTheClipboard) {
+    desktop.clipboard = "before";
+    desktop.tap(HotKey::F8);
+    tick();
+    EXPECT_EQ(desktop.clipboard, "before");
+}
+
+TEST_F(HotkeyPollerTest, HeldKeyFiresAtEveryTick) {
+    win->setText("Text2", "t");
+    win->setValue("Check2", 1);
+    desktop.hold(HotKey::F9);
+    for (int i = 0; i < 3; ++i)
+        tick();
+    desktop.release(HotKey::F9);
+    tick();
+    Log once{"clipboard 't'", "send ^v", "send ^{ENTER}"};
+    Log thrice;
+    for (int i = 0; i < 3; ++i)
+        thrice.insert(thrice.end(), once.begin(), once.end());
+    EXPECT_EQ(desktop.log, thrice);
+}
+
+TEST_F(HotkeyPollerTest, EditCountsAtTheNextPress) {
+    win->setText("Text1", "old");
+    win->setText("Text1", "new");
+    win->setValue("Check1", 1);
+    desktop.tap(HotKey::F8);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'new'", "send ^v", "send ^{ENTER}"}));
+}
+
+TEST_F(HotkeyPollerTest, LockedSlotPastesLikeAnUnlockedOne) {
+    win->setText("Text3", "locked");
+    win->setReadOnly("Text3", true);
+    win->setEnabled("Text3", false);
+    desktop.tap(HotKey::F10);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'locked'", "send ^v"}));
+}
+
+TEST_F(HotkeyPollerTest, ClipboardFailureSendsNoKeys) {
+    win->setText("Text1", "abc");
+    desktop.clipboardFails = true;
+    desktop.tap(HotKey::F8);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard failed"}));
+}
+
+TEST_F(HotkeyPollerTest, SecondSlotWaitsUntilTheFirstPasteIsFetched) {
+    win->setText("Text1", "one");
+    win->setText("Text3", "three");
+    win->setValue("Check1", 1);
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F10);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "send ^{ENTER}"}));
+    EXPECT_TRUE(form.poller()->waiting());
+
+    desktop.fetchPaste();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "send ^{ENTER}", "fetched",
+                                "clipboard 'three'", "send ^v"}));
+    EXPECT_EQ(desktop.clipboard, "three");
+    EXPECT_FALSE(form.poller()->waiting());
+
+    windows.advance(HotkeyPoller::kFetchWaitMs); // the timeout of a finished wait is ignored
+    EXPECT_EQ(desktop.log.size(), 6u);
+}
+
+TEST_F(HotkeyPollerTest, UnfetchedPasteGivesWayAfterTheBound) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    win->setText("Text3", "three");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    desktop.tap(HotKey::F10);
+    tick();
+    windows.advance(HotkeyPoller::kFetchWaitMs - 1);
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+    windows.advance(1);
+    desktop.fetchPaste();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v",
+                                "fetched", "clipboard 'three'", "send ^v"}));
+}
+
+TEST_F(HotkeyPollerTest, NoWaitWhenTheLaterSlotsAreEmpty) {
+    win->setText("Text1", "one");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+    EXPECT_FALSE(form.poller()->waiting());
+}
+
+TEST_F(HotkeyPollerTest, TicksDuringAWaitLeaveTheKeysForLater) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    tick();
+    const int queries = desktop.keyQueries;
+    desktop.tap(HotKey::F8);
+    tick();
+    EXPECT_EQ(desktop.keyQueries, queries) << "no key read while waiting";
+    desktop.fetchPaste();
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'",
+                                "send ^v", "clipboard 'one'", "send ^v"}));
+}
+
+TEST_F(HotkeyPollerTest, ClosingTheWindowDuringAWaitIsSafe) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    tick();
+    win->close();
+    EXPECT_FALSE(desktop.fetchArmed());
+    windows.advance(HotkeyPoller::kFetchWaitMs);
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+}
+
+} // namespace
+} // namespace tail
