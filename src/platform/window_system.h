@@ -53,6 +53,10 @@ class WindowSystem {
 
     // Runs `fn` once after `ms` milliseconds, on the UI thread.
     virtual void singleShot(int ms, std::function<void()> fn) = 0;
+
+    // Ends the program once the current handler returns; no unload runs. The
+    // program also ends by itself when its last loaded window has been closed.
+    virtual void exit(int code) = 0;
 };
 
 } // namespace tail

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class FakeWindowSystem : public WindowSystem {
   public:
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
+    void exit(int code) override { exitCode = code; }
+    std::optional<int> exitCode;
 
     // The loaded window of that name, or nullptr.
     FakeWindow* find(std::string_view name);
