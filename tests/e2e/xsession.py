@@ -1,0 +1,482 @@
+"""A private X session for end-to-end tests: Xvfb, openbox, optionally trayer.
+
+Standard library only. Everything a session starts runs with the session's own
+environment (DISPLAY, a throw-away HOME and XDG folders, a fake xdg-open first in
+PATH) and is ended by its process id when the session closes, also when a test
+fails. Readiness is always polled with a bound, never waited for with a fixed sleep.
+
+    with XSession(trayer=True) as x:   # or x = XSession(); x.open(); ...; x.close()
+        app = x.start([program], name="app")
+        wid = x.wait_window(name=TITLE, pid=app.pid)
+        x.activate(wid)
+        x.key("F8")
+
+In unittest, start one session per class and let class cleanup close it:
+
+    cls.x = XSession.for_class(cls)
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEFAULT_SCREEN = "1280x1024x24"
+
+
+class WaitTimeout(AssertionError):
+    """A polled condition did not hold within its bound (fails a unittest test)."""
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, message=None):
+    """Polls `predicate` until it returns a truthy value and returns that value.
+
+    Raises WaitTimeout after `timeout` seconds; the message names the last value seen
+    so that a failure says what was there instead of what was expected."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            what = message or getattr(predicate, "__name__", "condition")
+            raise WaitTimeout(f"{what}: not true after {timeout:g} s (last value: {value!r})")
+        time.sleep(interval)
+
+
+def holds_for(predicate, duration, interval=0.05, message=None):
+    """Checks that `predicate` stays truthy for `duration` seconds.
+
+    For negative observations only ("nothing arrives"), where the thing being ruled
+    out has no event to wait for; never use it to wait for readiness."""
+    deadline = time.monotonic() + duration
+    while True:
+        value = predicate()
+        if not value:
+            what = message or getattr(predicate, "__name__", "condition")
+            raise AssertionError(f"{what}: stopped holding (value: {value!r})")
+        if time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+class Processes:
+    """Processes started with a given environment, each ended by its own id."""
+
+    def __init__(self, env, log_dir):
+        self.env = env
+        self.log_dir = log_dir
+        self._procs = []
+
+    def start(self, argv, name=None, env=None, cwd=None, stdin=subprocess.DEVNULL, **popen):
+        """Starts `argv`; its stdout and stderr go to <log_dir>/<name>.log."""
+        name = name or os.path.basename(str(argv[0]))
+        log_path = self._log_path(name)
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        with open(log_path, "ab") as log:
+            proc = subprocess.Popen(
+                [str(a) for a in argv],
+                env=full_env,
+                cwd=cwd,
+                stdin=stdin,
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,  # keys typed at a terminal never reach it
+                **popen,
+            )
+        proc.name = name
+        proc.log_path = log_path
+        self._procs.append(proc)
+        return proc
+
+    def stop(self, proc, timeout=5.0):
+        """Ends one process: SIGTERM, then SIGKILL after `timeout` s. Returns its exit code."""
+        if proc.poll() is None:
+            try:
+                proc.send_signal(signal.SIGTERM)
+                proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait(timeout=timeout)
+        if proc.stdin:
+            proc.stdin.close()
+        if proc in self._procs:
+            self._procs.remove(proc)
+        return proc.returncode
+
+    def stop_all(self):
+        """Ends every process still known, the most recently started first."""
+        for proc in reversed(list(self._procs)):
+            self.stop(proc)
+
+    def log(self, proc_or_name):
+        name = getattr(proc_or_name, "name", proc_or_name)
+        try:
+            with open(self._log_path(name), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def _log_path(self, name):
+        safe = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
+        return os.path.join(self.log_dir, safe + ".log")
+
+
+def _ere_escape(text):
+    """Escapes `text` for the POSIX extended regular expressions of xdotool search."""
+    return re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", text)
+
+
+FAKE_XDG_OPEN = """#!/bin/sh
+# Records the address instead of opening a browser.
+printf '%s\\n' "$*" >> "{log}"
+"""
+
+
+class XSession:
+    """Xvfb on a free display number, openbox, optionally trayer, in a temporary folder.
+
+    Attributes: display (":N"), env (for every process of the session), tmp (the
+    session's folder), procs (its Processes), xdg_open_log (addresses the fake
+    xdg-open was given)."""
+
+    def __init__(self, name="xsession", trayer=False, screen=DEFAULT_SCREEN, keep=None):
+        self.name = name
+        self.want_trayer = trayer
+        self.screen = screen
+        # Keep the folder (logs, screenshots) for a look after the run.
+        self.keep = keep if keep is not None else bool(os.environ.get("XSESSION_KEEP"))
+        self.tmp = None
+        self.display = None
+        self.env = None
+        self.procs = None
+        self.xvfb = self.wm = self.trayer = None
+        self._clipboard_owner = None
+
+    @classmethod
+    def for_class(cls, test_class, **kwargs):
+        """Starts a session for a unittest class; class cleanup closes it."""
+        session = cls(name=test_class.__name__, **kwargs)
+        test_class.addClassCleanup(session.close)
+        session.open()
+        return session
+
+    def __enter__(self):
+        return self.open()
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- life cycle ------------------------------------------------------------------
+
+    def open(self):
+        self.tmp = tempfile.mkdtemp(prefix=f"e2e-{self.name}-")
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _start(self):
+        home = self.path("home")
+        runtime = self.path("runtime")
+        bin_dir = self.path("bin")
+        logs = self.path("logs")
+        for d in (home, runtime, bin_dir, logs):
+            os.makedirs(d, mode=0o700, exist_ok=True)
+        self.xdg_open_log = self.path("xdg-open.log")
+        fake = os.path.join(bin_dir, "xdg-open")
+        with open(fake, "w") as f:
+            f.write(FAKE_XDG_OPEN.replace("{log}", self.xdg_open_log))
+        os.chmod(fake, 0o755)
+
+        env = {
+            k: v
+            for k, v in os.environ.items()
+            if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "QT_", "SESSION_MANAGER"))
+            and k not in ("DISPLAY", "XAUTHORITY", "DESKTOP_SESSION", "WINDOWID")
+        }
+        env.update(
+            HOME=home,
+            XDG_CONFIG_HOME=os.path.join(home, ".config"),
+            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+            XDG_CACHE_HOME=os.path.join(home, ".cache"),
+            XDG_STATE_HOME=os.path.join(home, ".local", "state"),
+            XDG_RUNTIME_DIR=runtime,
+            PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+            QT_QPA_PLATFORM="xcb",
+            NO_AT_BRIDGE="1",
+        )
+        env.setdefault("LANG", "C.UTF-8")
+        self.env = env
+        self.procs = Processes(env, logs)
+
+        self._start_xvfb()
+        self.env["DISPLAY"] = self.display
+        self.wm = self.start(["openbox", "--sm-disable"], name="openbox")
+        wait_until(self._wm_ready, timeout=15, message="openbox manages the screen")
+        if self.want_trayer:
+            self.start_trayer()
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.xvfb = self.procs.start(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+                 "-nolisten", "tcp", "-noreset"],
+                name="Xvfb",
+                pass_fds=(write_fd,),
+            )
+            os.close(write_fd)
+            write_fd = -1
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_fd], [], [], max(left, 0))
+                if not ready:
+                    raise WaitTimeout("Xvfb did not report its display number within 15 s")
+                chunk = os.read(read_fd, 64)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended at start:\n" + self.procs.log(self.xvfb))
+                number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+
+    def _wm_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id #" in out.stdout
+
+    def start_trayer(self):
+        """Starts trayer as the notification area host and waits for its window."""
+        self.trayer = self.start(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+             "--height", "24", "--SetDockType", "true", "--transparent", "false"],
+            name="trayer",
+        )
+        self.wait_window(pid=self.trayer.pid, timeout=15)
+        return self.trayer
+
+    def close(self):
+        if self.procs:
+            self.procs.stop_all()
+        if self.tmp and os.path.isdir(self.tmp):
+            if self.keep:
+                print(f"[xsession] kept {self.tmp}")
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+        self.procs = None
+
+    # --- processes -------------------------------------------------------------------
+
+    def path(self, *parts):
+        return os.path.join(self.tmp, *parts)
+
+    def start(self, argv, name=None, env=None, **popen):
+        """Starts a process of this session (see Processes.start)."""
+        return self.procs.start(argv, name=name, env=env, **popen)
+
+    def stop(self, proc, timeout=5.0):
+        return self.procs.stop(proc, timeout)
+
+    def log(self, proc_or_name):
+        return self.procs.log(proc_or_name)
+
+    def wait_exit(self, proc, timeout=10.0):
+        """Waits until `proc` has ended by itself; returns its exit code."""
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise WaitTimeout(f"{proc.name} (pid {proc.pid}) still runs after {timeout:g} s")
+
+    def run(self, argv, check=True, timeout=10.0, input=None):
+        """Runs a short command in the session's environment; returns CompletedProcess."""
+        result = subprocess.run(
+            [str(a) for a in argv],
+            env=self.env,
+            input=input,
+            capture_output=True,
+            timeout=timeout,
+        )
+        result.stdout = result.stdout.decode("utf-8", "replace")
+        result.stderr = result.stderr.decode("utf-8", "replace")
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{argv[0]} failed ({result.returncode}): {result.stderr.strip()}")
+        return result
+
+    # --- windows and input (xdotool) ---------------------------------------------------
+
+    def xdotool(self, *args, check=True, timeout=10.0):
+        return self.run(["xdotool", *args], check=check, timeout=timeout).stdout
+
+    def find_windows(self, name=None, pid=None, class_name=None, visible=True):
+        """Ids of the windows matching every condition given (name matched whole)."""
+        args = ["search"]
+        if visible:
+            args.append("--onlyvisible")
+        args.append("--all")
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        if name is not None:
+            args += ["--name", "^" + _ere_escape(name) + "$"]
+        if class_name is not None:
+            args += ["--class", "^" + _ere_escape(class_name) + "$"]
+        if pid is not None and name is None and class_name is None:
+            args += ["--name", ""]  # xdotool needs a pattern; the empty one matches all
+        out = self.xdotool(*args, check=False)
+        return [int(line) for line in out.split()]
+
+    def wait_window(self, name=None, pid=None, class_name=None, timeout=20.0):
+        """Polls until a mapped window matches (xdotool's --sync has no bound); its id."""
+        what = ", ".join(
+            f"{k}={v!r}" for k, v in (("name", name), ("pid", pid), ("class", class_name)) if v
+        )
+        ids = wait_until(
+            lambda: self.find_windows(name=name, pid=pid, class_name=class_name),
+            timeout=timeout,
+            message=f"window {what} mapped",
+        )
+        return ids[0]
+
+    def active_window(self):
+        out = self.xdotool("getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def activate(self, wid, timeout=5.0):
+        """Gives `wid` the focus: windowactivate --sync, retried once (openbox refuses
+        activation for a moment after start), then polls until it is the active window."""
+        for attempt in (1, 2):
+            try:
+                self.xdotool("windowactivate", "--sync", str(wid), timeout=timeout)
+                wait_until(lambda: self.active_window() == wid, timeout=timeout,
+                           message=f"window {wid} active")
+                return
+            except (subprocess.TimeoutExpired, RuntimeError, WaitTimeout):
+                if attempt == 2:
+                    raise
+
+    def key(self, *keys, delay_ms=12):
+        """Types key combinations (xdotool names: "F8", "ctrl+v") with XTest, to the
+        window that has the focus. `delay_ms` is the pause between two of them."""
+        self.xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def key_down(self, *keys):
+        self.xdotool("keydown", *keys)
+
+    def key_up(self, *keys):
+        self.xdotool("keyup", *keys)
+
+    def click(self, x, y, button=1, window=None):
+        """Clicks at (x, y): screen coordinates, or relative to `window` when given."""
+        move = ["mousemove", "--sync"]
+        if window is not None:
+            move += ["--window", str(window)]
+        self.xdotool(*move, str(x), str(y), "click", str(button))
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window, x and y on the screen."""
+        out = self.xdotool("getwindowgeometry", "--shell", str(wid))
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def window_name(self, wid):
+        return self.xdotool("getwindowname", str(wid)).rstrip("\n")
+
+    def window_exists(self, wid):
+        return self.run(["xwininfo", "-id", str(wid)], check=False).returncode == 0
+
+    # --- clipboard (xclip) -------------------------------------------------------------
+
+    def clipboard_read(self, selection="clipboard", target="UTF8_STRING"):
+        """The selection's text, or None when nobody owns it or it has no such target."""
+        result = subprocess.run(
+            ["xclip", "-o", "-selection", selection, "-t", target],
+            env=self.env, capture_output=True, timeout=10,
+        )
+        if result.returncode != 0:
+            return None
+        return result.stdout.decode("utf-8", "replace")
+
+    def clipboard_write(self, text, selection="clipboard"):
+        """Makes an xclip process of the session own the selection with `text` (as
+        UTF8_STRING); returns once a reader gets it. The owner ends by itself when
+        another client takes the selection, else when the session closes."""
+        if self._clipboard_owner is not None:
+            self.stop(self._clipboard_owner)
+        owner = self.start(
+            ["xclip", "-quiet", "-i", "-selection", selection, "-t", "UTF8_STRING"],
+            name="xclip-owner",
+            stdin=subprocess.PIPE,
+        )
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        self._clipboard_owner = owner
+        wait_until(lambda: self.clipboard_read(selection) == text, timeout=5,
+                   message="xclip owns the clipboard")
+        return owner
+
+    # --- pictures ----------------------------------------------------------------------
+
+    def screenshot(self, dest=None):
+        """Saves the whole screen as PNG; returns the file's path."""
+        if dest is None:
+            dest = self.path("logs", f"screen-{time.strftime('%H%M%S')}-{time.monotonic_ns()}.png")
+        self.run(["import", "-window", "root", dest], timeout=30)
+        return dest
+
+
+# --- the program's folder --------------------------------------------------------------
+
+TAIL_FILES = ("xinglu1.txt", "xinglu2.txt", "xinglu3.txt")
+
+
+def tail_file_bytes(text):
+    """A tail file as the program writes it: the text in GBK, then CR LF."""
+    return text.encode("gbk") + b"\r\n"
+
+
+def prepare_app(app_dir, dest_root, tails=None, options=None, raw_tails=None):
+    """Copies the program's folder `app_dir` to a fresh folder under `dest_root` and
+    lays down its data files; returns the new folder.
+
+    tails: {slot: text} for slots 1..3, each written as tail_file_bytes(text); a slot
+    not given gets an empty file (the program needs all three).
+    raw_tails: {slot: bytes} written as they are, for odd files.
+    options: {slot: value} written to brisvan.ini as [peizhi] CheckN=value; None
+    writes no options file."""
+    if not os.path.isdir(app_dir):
+        raise FileNotFoundError(f"program folder not found: {app_dir}")
+    dest = tempfile.mkdtemp(prefix="app-", dir=dest_root)
+    shutil.copytree(app_dir, dest, dirs_exist_ok=True, symlinks=True)
+    data = os.path.join(dest, "brisvan")
+    os.makedirs(data, exist_ok=True)
+    tails = tails or {}
+    raw_tails = raw_tails or {}
+    for slot, name in enumerate(TAIL_FILES, start=1):
+        if slot in raw_tails:
+            content = raw_tails[slot]
+        elif slot in tails:
+            content = tail_file_bytes(tails[slot])
+        else:
+            content = b""
+        with open(os.path.join(data, name), "wb") as f:
+            f.write(content)
+    if options is not None:
+        lines = ["[peizhi]"] + [f"Check{slot}={value}" for slot, value in sorted(options.items())]
+        with open(os.path.join(data, "brisvan.ini"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
+    return dest
+
+
+def read_tail_file(app, slot):
+    with open(os.path.join(app, "brisvan", TAIL_FILES[slot - 1]), "rb") as f:
+        return f.read()

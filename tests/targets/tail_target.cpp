@@ -1,0 +1,126 @@
+// tail-target: a text window for the end-to-end tests that records what it receives.
+//
+//   tail-target <window title> <record file>
+//
+// After every change the record file is replaced as a whole (written beside it, then
+// renamed), so a reader never sees half of it. It is one JSON object:
+//   "text"   the editor's text, UTF-8, paragraph breaks as "\n". A pasted CR LF, a lone
+//            CR and a lone LF each become one paragraph break here.
+//   "pastes" every text a paste brought, exactly as it came from the clipboard (CR LF kept)
+//   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
+//            "Ctrl+Return", "Ctrl+Enter" (modifiers as "Ctrl+", "Shift+", "Alt+" prefixes),
+//            and "paste" where a paste was inserted
+// Ctrl+Return and Ctrl+Enter are recorded and swallowed, so that "text" holds exactly
+// what was pasted or typed.
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <cstdio>
+
+namespace {
+
+QString keyName(const QKeyEvent* e) {
+    QString key;
+    switch (e->key()) {
+    case Qt::Key_F8:
+        key = "F8";
+        break;
+    case Qt::Key_F9:
+        key = "F9";
+        break;
+    case Qt::Key_F10:
+        key = "F10";
+        break;
+    case Qt::Key_V:
+        key = "V";
+        break;
+    case Qt::Key_Return:
+        key = "Return";
+        break;
+    case Qt::Key_Enter:
+        key = "Enter";
+        break;
+    default:
+        return {};
+    }
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool isFKey = key.startsWith('F');
+    if (!isFKey && !(mods & Qt::ControlModifier))
+        return {}; // plain typing is visible in "text" already
+    QString prefix;
+    if (mods & Qt::ControlModifier)
+        prefix += "Ctrl+";
+    if (mods & Qt::AltModifier)
+        prefix += "Alt+";
+    if (mods & Qt::ShiftModifier)
+        prefix += "Shift+";
+    return prefix + key;
+}
+
+class RecordingEdit : public QPlainTextEdit {
+  public:
+    explicit RecordingEdit(QString recordPath) : recordPath_(std::move(recordPath)) {
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { save(); });
+    }
+
+    void save() {
+        QString text = document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, '\n');
+        QJsonObject record{{"text", text}, {"pastes", pastes_}, {"events", events_}};
+        QSaveFile file(recordPath_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson()) < 0 ||
+            !file.commit())
+            std::fprintf(stderr, "tail-target: cannot write %s: %s\n", qPrintable(recordPath_),
+                         qPrintable(file.errorString()));
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString name = keyName(e);
+        if (!name.isEmpty()) {
+            events_.append(name);
+            save();
+        }
+        if (name == "Ctrl+Return" || name == "Ctrl+Enter") {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        pastes_.append(source->hasText() ? source->text() : QString());
+        events_.append("paste");
+        QPlainTextEdit::insertFromMimeData(source);
+        save(); // also when the paste changed nothing
+    }
+
+  private:
+    QString recordPath_;
+    QJsonArray pastes_;
+    QJsonArray events_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tail-target <window title> <record file>\n");
+        return 2;
+    }
+    RecordingEdit edit(QFileInfo(args[2]).absoluteFilePath());
+    edit.setWindowTitle(args[1]);
+    edit.resize(560, 360);
+    edit.save();
+    edit.show();
+    return app.exec();
+}
