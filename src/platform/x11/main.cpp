@@ -1,0 +1,64 @@
+// The Linux/X11 program: Qt Widgets for the windows, Xlib for the keys.
+#include "platform/x11/qt_window_system.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_keyboard.h"
+#include "windows/form1_def.h"
+#include "windows/program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool inWaylandSession() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return (wayland && *wayland) || (session && std::string_view(session) == "wayland");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Keys are watched through X11; under Wayland the program runs through XWayland.
+    const bool wayland = inWaylandSession();
+    if (wayland)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "xinglu-tail: no X display (DISPLAY is not set).\n");
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    // Hidden in the tray the main window is still loaded: the program ends when
+    // its last loaded window has been closed, which the window system tracks.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("xinglu-tail"));
+
+    tail::X11Keyboard keyboard;
+    if (!keyboard.ok()) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(tail::kAppTitle.data()),
+                              QString::fromStdString(keyboard.error()));
+        return 1;
+    }
+    tail::X11Desktop desktop(keyboard);
+    tail::QtWindowSystem windows;
+    tail::Program program(desktop, windows);
+    program.start();
+
+    if (wayland) {
+        const char* notice = "当前是 Wayland 会话：本程序通过 XWayland 运行，"
+                             "在 Wayland 原生窗口中按下的 F8、F9、F10 无法被检测到。";
+        std::fprintf(stderr, "xinglu-tail: %s\n", notice);
+        QTimer::singleShot(0, &app, [notice] {
+            auto* box =
+                new QMessageBox(QMessageBox::Information, QString::fromUtf8(tail::kAppTitle.data()),
+                                QString::fromUtf8(notice), QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,357 @@
+#include "platform/x11/qt_window_system.h"
+
+#include "platform/x11/qt_controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace tail {
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Qt lays widgets out in device-independent pixels, 96 to the inch, and scales
+// them to the screen's real DPI itself.
+int px(int twips) {
+    return twipsToPixels(twips, 96);
+}
+
+QRect pixels(const Twips& r) {
+    return QRect(px(r.left), px(r.top), px(r.width), px(r.height));
+}
+
+} // namespace
+
+// The top-level widget; tells its window when the user closes it.
+class QtFrame : public QWidget {
+  public:
+    explicit QtFrame(QtWindow& owner) : owner_(owner) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        owner_.unload();
+    }
+
+  private:
+    QtWindow& owner_;
+};
+
+QtWindow::QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler)
+    : system_(system), def_(def), handler_(handler), frame_(new QtFrame(*this)) {
+    build();
+}
+
+QtWindow::~QtWindow() {
+    delete frame_.data();
+}
+
+QWidget* QtWindow::frame() const {
+    return frame_.data();
+}
+
+QObject* QtWindow::control(std::string_view name) const {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void QtWindow::build() {
+    QWidget& w = *frame_;
+    w.setWindowTitle(qs(def_.caption));
+    Qt::WindowFlags flags = Qt::Window;
+    if (def_.border == Border::None) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    }
+    if (!def_.taskbarButton)
+        flags |= Qt::Tool;
+    w.setWindowFlags(flags);
+    w.setFixedSize(px(def_.clientWidth), px(def_.clientHeight));
+
+    for (const ControlDef& c : def_.controls)
+        controls_.emplace(std::string(c.name), make(c));
+
+    // Tab order follows the definition's tab indexes.
+    std::vector<const ControlDef*> tabbed;
+    for (const ControlDef& c : def_.controls)
+        if (c.tabIndex >= 0 && qobject_cast<QWidget*>(control(c.name)))
+            tabbed.push_back(&c);
+    std::sort(tabbed.begin(), tabbed.end(),
+              [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    for (std::size_t i = 1; i < tabbed.size(); ++i)
+        QWidget::setTabOrder(qobject_cast<QWidget*>(control(tabbed[i - 1]->name)),
+                             qobject_cast<QWidget*>(control(tabbed[i]->name)));
+}
+
+QObject* QtWindow::make(const ControlDef& c) {
+    QWidget* parent = frame_.data();
+    if (!c.parent.empty())
+        if (auto* panel = qobject_cast<QWidget*>(control(c.parent)))
+            parent = panel;
+    const std::string name(c.name);
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(qs(c.caption), parent);
+        widget = label;
+        break;
+    }
+    case ControlKind::TextBox:
+        if (c.multiLine) {
+            auto* box = new TailTextBox(parent);
+            box->setTailText(c.caption);
+            widget = box;
+        } else {
+            widget = new QLineEdit(qs(c.caption), parent);
+        }
+        break;
+    case ControlKind::Button: {
+        auto* button = new QPushButton(qs(c.caption), parent);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, name] { handler_.onClick(name); });
+        widget = button;
+        break;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(qs(c.caption), parent);
+        QObject::connect(box, &QCheckBox::clicked, box, [this, name] { handler_.onClick(name); });
+        widget = box;
+        break;
+    }
+    case ControlKind::PictureBox:
+    case ControlKind::Image: {
+        auto* picture = new QLabel(parent);
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (!c.picture.empty())
+            picture->setPixmap(
+                QPixmap(QStringLiteral(":/assets/") + qs(c.picture) + QStringLiteral(".png")));
+        widget = picture;
+        break;
+    }
+    case ControlKind::Line:
+        widget = new QWidget(parent);
+        break;
+    case ControlKind::Timer: {
+        auto* timer = new QTimer(frame_.data());
+        timer->setInterval(c.interval);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, name] { handler_.onTimer(name); });
+        if (c.interval > 0)
+            timer->start();
+        timer->setObjectName(qs(c.name));
+        return timer;
+    }
+    case ControlKind::Menu: {
+        if (c.parent.empty()) {
+            auto* menu = new QMenu(qs(c.caption), frame_.data());
+            menu->setObjectName(qs(c.name));
+            return menu;
+        }
+        auto* menu = qobject_cast<QMenu*>(control(c.parent));
+        QAction* action = menu ? menu->addAction(qs(c.caption)) : new QAction(frame_.data());
+        QObject::connect(action, &QAction::triggered, action,
+                         [this, name] { handler_.onClick(name); });
+        action->setObjectName(qs(c.name));
+        return action;
+    }
+    }
+    widget->setObjectName(qs(c.name));
+    widget->setGeometry(pixels(c.rect));
+    if (c.font) {
+        QFont font = widget->font();
+        QStringList families;
+        for (auto f : c.font->families)
+            families << qs(f);
+        font.setFamilies(families);
+        font.setPointSizeF(c.font->points);
+        font.setBold(c.font->bold);
+        widget->setFont(font);
+    }
+    if (c.foreColor) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText,
+                         QColor(c.foreColor->r, c.foreColor->g, c.foreColor->b));
+        widget->setPalette(palette);
+    }
+    if (c.autoSize)
+        widget->adjustSize();
+    widget->setFocusPolicy(c.tabIndex >= 0 && c.kind != ControlKind::Label &&
+                                   c.kind != ControlKind::PictureBox && c.kind != ControlKind::Image
+                               ? Qt::StrongFocus
+                               : Qt::NoFocus);
+    return widget;
+}
+
+std::string QtWindow::text(std::string_view name) const {
+    QObject* c = control(name);
+    if (auto* box = dynamic_cast<TailTextBox*>(c))
+        return box->tailText();
+    if (auto* line = qobject_cast<QLineEdit*>(c))
+        return line->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(c))
+        return label->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(c))
+        return button->text().toStdString();
+    return {};
+}
+
+void QtWindow::setText(std::string_view name, std::string_view text) {
+    QObject* c = control(name);
+    if (auto* box = dynamic_cast<TailTextBox*>(c)) {
+        box->setTailText(text);
+    } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
+        line->setText(qs(text));
+    } else if (auto* label = qobject_cast<QLabel*>(c)) {
+        label->setText(qs(text));
+        const ControlDef* d = def_.find(name);
+        if (d && d->autoSize)
+            label->adjustSize();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
+        button->setText(qs(text));
+    }
+}
+
+int QtWindow::value(std::string_view name) const {
+    auto* box = qobject_cast<QCheckBox*>(control(name));
+    if (!box)
+        return 0;
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void QtWindow::setValue(std::string_view name, int value) {
+    auto* box = qobject_cast<QCheckBox*>(control(name));
+    if (!box)
+        return;
+    box->setTristate(value == 2);
+    box->setCheckState(value == 1   ? Qt::Checked
+                       : value == 2 ? Qt::PartiallyChecked
+                                    : Qt::Unchecked);
+}
+
+void QtWindow::setEnabled(std::string_view name, bool enabled) {
+    if (auto* w = qobject_cast<QWidget*>(control(name)))
+        w->setEnabled(enabled);
+}
+
+void QtWindow::setReadOnly(std::string_view name, bool readOnly) {
+    QObject* c = control(name);
+    if (auto* box = qobject_cast<QPlainTextEdit*>(c))
+        box->setReadOnly(readOnly);
+    else if (auto* line = qobject_cast<QLineEdit*>(c))
+        line->setReadOnly(readOnly);
+}
+
+void QtWindow::setFocus(std::string_view name) {
+    frame_->activateWindow();
+    if (auto* w = qobject_cast<QWidget*>(control(name)))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::placeOnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = frame_->size();
+    if (def_.centred)
+        frame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    else
+        frame_->setGeometry(QRect(QPoint(px(def_.left), px(def_.top)), size));
+}
+
+void QtWindow::show() {
+    if (!shownOnce_) {
+        placeOnScreen();
+        frame_->show();
+        shownOnce_ = true;
+        // The focus starts on the first control in the tab order.
+        const ControlDef* first = nullptr;
+        for (const ControlDef& c : def_.controls)
+            if (c.tabIndex >= 0 && qobject_cast<QWidget*>(control(c.name)) &&
+                qobject_cast<QWidget*>(control(c.name))->focusPolicy() != Qt::NoFocus &&
+                (!first || c.tabIndex < first->tabIndex))
+                first = &c;
+        if (first)
+            setFocus(first->name);
+        return;
+    }
+    frame_->show();
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+void QtWindow::hide() {
+    frame_->hide();
+}
+
+void QtWindow::close() {
+    unload();
+}
+
+void QtWindow::unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    handler_.onUnload();
+    frame_->hide();
+    system_.unloaded(this);
+}
+
+QtWindowSystem::~QtWindowSystem() = default;
+
+Window& QtWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+    windows_.push_back(std::make_unique<QtWindow>(*this, def, handler));
+    QtWindow& window = *windows_.back();
+    handler.onLoad(window);
+    return window;
+}
+
+void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+}
+
+void QtWindowSystem::exit(int code) {
+    QCoreApplication::exit(code);
+}
+
+QtWindow* QtWindowSystem::find(std::string_view name) const {
+    for (auto& w : windows_)
+        if (w->def().name == name)
+            return w.get();
+    return nullptr;
+}
+
+void QtWindowSystem::unloaded(QtWindow* window) {
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [window](auto& w) { return w.get() == window; });
+    if (it == windows_.end())
+        return;
+    // The window may be inside one of its own handlers: destroy it later.
+    QtWindow* owned = it->release();
+    windows_.erase(it);
+    QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
+    if (windows_.empty())
+        QCoreApplication::exit(0);
+}
+
+} // namespace tail

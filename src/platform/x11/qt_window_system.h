@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/window_system.h"
+#include "windows/window_def.h"
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace tail {
+
+class QtWindowSystem;
+class QtFrame;
+
+// A window built from its definition with Qt Widgets.
+class QtWindow : public Window {
+  public:
+    QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler);
+    ~QtWindow() override;
+
+    std::string text(std::string_view control) const override;
+    void setText(std::string_view control, std::string_view text) override;
+    int value(std::string_view control) const override;
+    void setValue(std::string_view control, int value) override;
+    void setEnabled(std::string_view control, bool enabled) override;
+    void setReadOnly(std::string_view control, bool readOnly) override;
+    void setFocus(std::string_view control) override;
+    void show() override;
+    void hide() override;
+    void close() override;
+
+    const WindowDef& def() const { return def_; }
+    QWidget* frame() const;
+    QObject* control(std::string_view name) const;
+
+  private:
+    friend class QtFrame;
+    void build();
+    QObject* make(const ControlDef& c);
+    void placeOnScreen();
+    void unload();
+
+    QtWindowSystem& system_;
+    const WindowDef& def_;
+    WindowHandler& handler_;
+    QPointer<QtFrame> frame_;
+    std::map<std::string, QObject*, std::less<>> controls_;
+    bool shownOnce_ = false;
+    bool unloaded_ = false;
+};
+
+class QtWindowSystem : public WindowSystem {
+  public:
+    ~QtWindowSystem() override;
+    Window& load(const WindowDef& def, WindowHandler& handler) override;
+    void singleShot(int ms, std::function<void()> fn) override;
+    void exit(int code) override;
+
+    // The loaded window of that name, or nullptr.
+    QtWindow* find(std::string_view name) const;
+
+  private:
+    friend class QtWindow;
+    void unloaded(QtWindow* window);
+    std::vector<std::unique_ptr<QtWindow>> windows_;
+};
+
+} // namespace tail

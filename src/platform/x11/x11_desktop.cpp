@@ -1,0 +1,124 @@
+#include "platform/x11/x11_desktop.h"
+
+#include "common/web_address.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <xcb/xcb.h>
+
+namespace tail {
+
+namespace {
+
+// How long a reader's requests must have been quiet before its paste counts as done.
+constexpr int kSettleMs = 60;
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
+    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    return reply ? reply->atom : 0;
+}
+
+} // namespace
+
+X11Desktop::X11Desktop(X11Keyboard& keyboard)
+    : keyboard_(keyboard), notifier_(keyboard.fd(), QSocketNotifier::Read) {
+    connect(&notifier_, &QSocketNotifier::activated, this, [this] { keyboard_.drain(); });
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        pasteSent_ = false;
+        if (auto fetched = std::exchange(fetched_, nullptr))
+            fetched();
+    });
+    if (xcb_connection_t* c = qtConnection()) {
+        idMask_ = xcb_get_setup(c)->resource_id_mask;
+        clipboardAtom_ = internAtom(c, "CLIPBOARD");
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11Desktop::~X11Desktop() {
+    if (auto* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+std::uint16_t X11Desktop::keyState(HotKey key) {
+    return keyboard_.keyState(key);
+}
+
+bool X11Desktop::setClipboardText(std::string_view text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                       QClipboard::Clipboard);
+    return clipboard->ownsClipboard();
+}
+
+std::optional<std::string> X11Desktop::clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text().toStdString();
+}
+
+void X11Desktop::sendChord(Chord chord) {
+    if (chord == Chord::CtrlV) {
+        const std::uint32_t focus = keyboard_.focusWindow();
+        readerClient_ = focus & ~idMask_;
+        pasteSent_ = true;
+        settle_.stop();
+    }
+    keyboard_.send(chord);
+}
+
+void X11Desktop::onPasteFetched(std::function<void()> fetched) {
+    fetched_ = std::move(fetched);
+    if (!fetched_)
+        settle_.stop();
+}
+
+bool X11Desktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (!fetched_ || !pasteSent_ || type != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+        return false;
+    auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+    // Clipboard managers read too: only the focused window's client counts.
+    const bool fromReader = readerClient_ == 0 || (request->requestor & ~idMask_) == readerClient_;
+    if (request->selection == clipboardAtom_ && fromReader)
+        settle_.start(); // Qt answers the request after this filter returns
+    return false;
+}
+
+void X11Desktop::openUrl(std::string_view url) {
+    if (!isWebAddress(url))
+        return;
+    QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
+}
+
+void X11Desktop::messageBox(std::string_view text, std::string_view caption) {
+    QMessageBox box(QMessageBox::NoIcon,
+                    QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+std::string X11Desktop::programFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+} // namespace tail

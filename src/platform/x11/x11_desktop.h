@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/desktop.h"
+#include "platform/x11/x11_keyboard.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+
+namespace tail {
+
+// The desktop operations on Linux/X11: keys through X11Keyboard, the clipboard
+// through Qt, web addresses through the desktop's URL opener.
+class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventFilter {
+  public:
+    explicit X11Desktop(X11Keyboard& keyboard);
+    ~X11Desktop() override;
+
+    std::uint16_t keyState(HotKey key) override;
+    bool setClipboardText(std::string_view text) override;
+    std::optional<std::string> clipboardText() override;
+    void sendChord(Chord chord) override;
+    void onPasteFetched(std::function<void()> fetched) override;
+    void openUrl(std::string_view url) override;
+    void messageBox(std::string_view text, std::string_view caption) override;
+    std::string programFolder() override;
+
+  private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+    X11Keyboard& keyboard_;
+    QSocketNotifier notifier_;
+    std::function<void()> fetched_;
+    // The X client whose windows count as the paste's reader: the one that had
+    // the focus at the last Ctrl+V. 0 means any reader counts.
+    std::uint32_t readerClient_ = 0;
+    std::uint32_t idMask_ = 0;
+    std::uint32_t clipboardAtom_ = 0;
+    bool pasteSent_ = false;
+    // A reader asks for the text more than once; the paste counts as fetched
+    // once its requests have settled.
+    QTimer settle_;
+};
+
+} // namespace tail

@@ -1,0 +1,40 @@
+#pragma once
+// Global key state and key injection on X11, through a private Xlib connection.
+// Xlib's headers stay in the .cpp: their macros clash with Qt.
+#include "platform/desktop.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tail {
+
+class X11Keyboard {
+  public:
+    // Opens its own connection to the display; check ok() afterwards.
+    X11Keyboard();
+    ~X11Keyboard();
+    X11Keyboard(const X11Keyboard&) = delete;
+    X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+    bool ok() const;
+    // Why the keyboard cannot be watched, when !ok().
+    const std::string& error() const;
+    // The connection's socket, for a notifier that calls drain().
+    int fd() const;
+
+    // Reads the raw key events queued so far. Cheap when nothing is queued.
+    void drain();
+    // The key-state word: 0x8000 while down, 0x0001 when pressed since the previous query.
+    std::uint16_t keyState(HotKey key);
+    // Presses and releases the chord through XTest. Returns at once.
+    void send(Chord chord);
+    // The window that has the keyboard focus; 0 when no window has it.
+    std::uint32_t focusWindow();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace tail
