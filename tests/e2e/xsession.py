@@ -266,6 +266,11 @@ class XSession:
         self.wait_window(pid=self.trayer.pid, timeout=15)
         return self.trayer
 
+    def preserve(self):
+        """Keeps the session's folder (logs, screenshots) after close, and says where."""
+        self.keep = True
+        return self.tmp
+
     def close(self):
         if self.procs:
             self.procs.stop_all()
@@ -335,17 +340,22 @@ class XSession:
         out = self.xdotool(*args, check=False)
         return [int(line) for line in out.split()]
 
-    def wait_window(self, name=None, pid=None, class_name=None, timeout=20.0):
-        """Polls until a mapped window matches (xdotool's --sync has no bound); its id."""
+    def wait_window(self, name=None, pid=None, class_name=None, timeout=20.0, proc=None):
+        """Polls until a mapped window matches (xdotool's --sync has no bound); its id.
+        With `proc`, fails at once, with the process's output, when it has ended."""
         what = ", ".join(
             f"{k}={v!r}" for k, v in (("name", name), ("pid", pid), ("class", class_name)) if v
         )
-        ids = wait_until(
-            lambda: self.find_windows(name=name, pid=pid, class_name=class_name),
-            timeout=timeout,
-            message=f"window {what} mapped",
-        )
-        return ids[0]
+
+        def found():
+            if proc is not None and proc.poll() is not None:
+                raise AssertionError(
+                    f"{proc.name} ended with code {proc.returncode} before its window "
+                    f"{what} appeared; its output:\n{self.log(proc)}"
+                )
+            return self.find_windows(name=name, pid=pid, class_name=class_name)
+
+        return wait_until(found, timeout=timeout, message=f"window {what} mapped")[0]
 
     def active_window(self):
         out = self.xdotool("getactivewindow", check=False).strip()
@@ -368,6 +378,11 @@ class XSession:
         """Types key combinations (xdotool names: "F8", "ctrl+v") with XTest, to the
         window that has the focus. `delay_ms` is the pause between two of them."""
         self.xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def type_text(self, text, delay_ms=12):
+        """Types `text` into the focused window. Keep to characters of the keyboard map:
+        xdotool remaps a spare key for others, and Qt misses that now and then."""
+        self.xdotool("type", "--delay", str(delay_ms), "--", text)
 
     def key_down(self, *keys):
         self.xdotool("keydown", *keys)
