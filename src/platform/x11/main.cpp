@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
     const bool wayland = inWaylandSession();
     if (wayland)
         qputenv("QT_QPA_PLATFORM", "xcb");
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "xinglu-tail: no X display (DISPLAY is not set).\n");
+    // Opened before Qt, which would abort without a display.
+    tail::X11Keyboard keyboard;
+    if (keyboard.fd() < 0) {
+        std::fprintf(stderr, "xinglu-tail: cannot connect to an X display (DISPLAY=%s).\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 2;
     }
 
@@ -37,7 +40,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("xinglu-tail"));
 
-    tail::X11Keyboard keyboard;
     if (!keyboard.ok()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(tail::kAppTitle.data()),
                               QString::fromStdString(keyboard.error()));

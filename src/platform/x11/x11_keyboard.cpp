@@ -161,4 +161,8 @@ std::uint32_t X11Keyboard::focusWindow() {
     return static_cast<std::uint32_t>(focus);
 }
 
+unsigned long X11Keyboard::requestsSent() const {
+    return d_->display ? NextRequest(d_->display) - 1 : 0;
+}
+
 } // namespace tail

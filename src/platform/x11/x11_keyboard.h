@@ -31,6 +31,8 @@ class X11Keyboard {
     void send(Chord chord);
     // The window that has the keyboard focus; 0 when no window has it.
     std::uint32_t focusWindow();
+    // Requests sent on this connection so far, for the benchmarks.
+    unsigned long requestsSent() const;
 
   private:
     struct Impl;

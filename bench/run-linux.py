@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Prints the Linux program's figures: idle tick cost, tick to Ctrl+V for 64 KB,
+and the idle resident memory of the program, on a private virtual display.
+
+usage: bench/run-linux.py <linux build folder>
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import xsession  # noqa: E402
+
+MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
+
+
+def memory_kib(pid):
+    """Resident memory and the part of it that is the program's own (anonymous)."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    return fields.get("Rss", 0), fields.get("Anonymous", 0)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/linux")
+    with xsession.XSession("bench") as x:
+        out = subprocess.run([os.path.join(build, "bench", "tick_bench")], env=x.env,
+                             capture_output=True, text=True, timeout=300)
+        sys.stdout.write(out.stdout)
+        if out.returncode:
+            sys.stderr.write(out.stderr)
+            return out.returncode
+        app = xsession.prepare_app(os.path.join(build, "app"), x.path())
+        proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
+        x.wait_window(name=MAIN_TITLE, proc=proc)
+        time.sleep(3)  # let start-up work finish before the reading
+        rss, own = memory_kib(proc.pid)
+        print(f"idle resident memory of the program: {rss / 1024:.1f} MB "
+              f"({own / 1024:.1f} MB of it its own, the rest shared libraries and fonts)")
+        x.stop(proc)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,117 @@
+// The poller's cost on the Linux program, on a real X display:
+//  - an idle tick: time, heap allocations and X requests per tick;
+//  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected.
+#include "platform/x11/qt_window_system.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_keyboard.h"
+#include "windows/program.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+using Clock = std::chrono::steady_clock;
+
+// The real desktop, but F8 reads as pressed and Ctrl+V is timed.
+class PressedF8 : public tail::Desktop {
+  public:
+    explicit PressedF8(tail::Desktop& real) : real_(real) {}
+    Clock::time_point pasted;
+    std::uint16_t keyState(tail::HotKey key) override {
+        real_.keyState(key);
+        return key == tail::HotKey::F8 ? 0x0001 : 0;
+    }
+    bool setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
+    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
+    void sendChord(tail::Chord c) override {
+        real_.sendChord(c);
+        if (c == tail::Chord::CtrlV)
+            pasted = Clock::now();
+    }
+    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
+    void openUrl(std::string_view) override {}
+    void messageBox(std::string_view, std::string_view) override {}
+    std::string programFolder() override { return real_.programFolder(); }
+
+  private:
+    tail::Desktop& real_;
+};
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+int main(int argc, char** argv) {
+    tail::X11Keyboard keyboard;
+    if (!keyboard.ok()) {
+        std::fprintf(stderr, "tick_bench needs an X display with XInput2 and XTest\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    tail::X11Desktop desktop(keyboard);
+    tail::QtWindowSystem windows;
+
+    {
+        tail::Program program(desktop, windows);
+        program.start();
+        tail::Form1& form = program.form1();
+        form.window()->setText("Text1", "a tail");
+        constexpr int kTicks = 200000;
+        const long allocBefore = allocations;
+        const unsigned long requestsBefore = keyboard.requestsSent();
+        const auto start = Clock::now();
+        for (int i = 0; i < kTicks; ++i)
+            form.onTimer("Timer2");
+        const auto ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        std::printf("idle tick: %.0f ns, %.3f allocations, %.3f X requests per tick (%d ticks)\n",
+                    ns / kTicks, double(allocations - allocBefore) / kTicks,
+                    double(keyboard.requestsSent() - requestsBefore) / kTicks, kTicks);
+        form.window()->close();
+    }
+    {
+        PressedF8 pressed(desktop);
+        tail::Program program(pressed, windows);
+        program.start();
+        tail::Form1& form = program.form1();
+        std::string text;
+        while (text.size() < 64 * 1024)
+            text += "小尾巴 tail text 0123456789\r\n";
+        text.resize(64 * 1024);
+        form.window()->setText("Text1", text);
+        constexpr int kRuns = 51;
+        std::vector<double> ms;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto start = Clock::now();
+            form.onTimer("Timer2");
+            ms.push_back(std::chrono::duration<double, std::milli>(pressed.pasted - start).count());
+            app.processEvents();
+        }
+        const double first = ms.front();
+        std::sort(ms.begin(), ms.end());
+        std::printf("tick to Ctrl+V for a 64 KB text: %.3f ms median, %.3f ms worst, %.3f ms the "
+                    "first (%d runs)\n",
+                    ms[ms.size() / 2], ms.back(), first, kRuns);
+        form.window()->close();
+    }
+    return 0;
+}

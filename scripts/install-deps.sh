@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+#   install-deps.sh build   the Linux program
+#   install-deps.sh test    both programs and every test (Wine, a virtual X display)
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libxi-dev libxtst-dev
+       libxcb1-dev libgtest-dev googletest xdg-utils fonts-noto-cjk)
+run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
+test=(g++-mingw-w64-x86-64 wine wine64 locales)
+
+case "${1:-build}" in
+build) wanted=("${build[@]}") ;;
+demo) wanted=("${build[@]}" "${run_virtual[@]}") ;;
+test) wanted=("${build[@]}" "${run_virtual[@]}" "${test[@]}") ;;
+*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes the ANSI code page from the locale: zh_CN.UTF-8 gives code page 936.
+if [ "${1:-build}" = test ] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    "${sudo[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi

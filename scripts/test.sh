@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Linux and the Windows program and runs every test: unit tests,
+# end-to-end tests of the Linux program under Xvfb and of the Windows program under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh test
+
+jobs=$(nproc)
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DTAIL_WERROR=ON
+cmake --build build/windows -j "$jobs"
+cmake -S . -B build/linux -G Ninja -DTAIL_WERROR=ON -DTAIL_WINDOWS_BUILD="$PWD/build/windows"
+cmake --build build/linux -j "$jobs"
+ctest --test-dir build/linux --output-on-failure --timeout 900
