@@ -6,6 +6,7 @@
 #include "windows/program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     // its last loaded window has been closed, which the window system tracks.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("xinglu-tail"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     if (!keyboard.ok()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(tail::kAppTitle.data()),
