@@ -89,7 +89,8 @@ void QtWindow::build() {
     // Tab order follows the definition's tab indexes.
     std::vector<const ControlDef*> tabbed;
     for (const ControlDef& c : def_.controls)
-        if (c.tabIndex >= 0 && qobject_cast<QWidget*>(control(c.name)))
+        if (auto* w = qobject_cast<QWidget*>(control(c.name));
+            w && c.tabIndex >= 0 && w->focusPolicy() != Qt::NoFocus)
             tabbed.push_back(&c);
     std::sort(tabbed.begin(), tabbed.end(),
               [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });

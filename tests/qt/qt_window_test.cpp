@@ -1,0 +1,104 @@
+// The Qt window system on Qt's offscreen platform: no X server needed.
+#include "platform/x11/qt_controls.h"
+#include "platform/x11/qt_window_system.h"
+#include "windows/form1_def.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tail {
+namespace {
+
+struct Recorder : WindowHandler {
+    std::vector<std::string> events;
+    void onLoad(Window&) override { events.push_back("load"); }
+    void onUnload() override { events.push_back("unload"); }
+    void onClick(std::string_view c) override { events.push_back("click " + std::string(c)); }
+};
+
+TEST(TailTextBox, HandsBackTheGivenTextUntilEdited) {
+    struct Case {
+        const char* name;
+        std::string given;
+    } cases[] = {
+        {"CrLf", "a\r\nb\r\n"},        {"LoneLf", "a\nb"}, {"LoneCr", "a\rb"},
+        {"Chinese", "小尾巴\r\n签名"}, {"Empty", ""},
+    };
+    TailTextBox box(nullptr);
+    for (const auto& c : cases) {
+        box.setTailText(c.given);
+        EXPECT_EQ(box.tailText(), c.given) << c.name;
+    }
+}
+
+TEST(TailTextBox, AnEditGivesCrLfLineEnds) {
+    TailTextBox box(nullptr);
+    box.setTailText("one\ntwo");
+    box.moveCursor(QTextCursor::End);
+    box.insertPlainText(QStringLiteral("!"));
+    EXPECT_EQ(box.tailText(), "one\r\ntwo!");
+}
+
+class QtWindowTest : public ::testing::Test {
+  protected:
+    QtWindowSystem system;
+    Recorder handler;
+    QtWindow* window = nullptr;
+    void SetUp() override {
+        system.load(kForm1, handler);
+        window = system.find("Form1");
+    }
+    template <typename T> T* widget(const char* name) {
+        return qobject_cast<T*>(window->control(name));
+    }
+};
+
+TEST_F(QtWindowTest, ClientAreaAndControlsInPixels) {
+    EXPECT_EQ(window->frame()->size(), QSize(478, 584));
+    EXPECT_EQ(widget<QWidget>("Text1")->geometry(), QRect(16, 120, 449, 113));
+    EXPECT_GE(widget<QWidget>("Command5")->x(), window->frame()->width());
+}
+
+TEST_F(QtWindowTest, CheckBoxValues) {
+    for (int value : {1, 2, 0}) {
+        window->setValue("Check2", value);
+        EXPECT_EQ(window->value("Check2"), value);
+    }
+    widget<QCheckBox>("Check1")->click();
+    EXPECT_EQ(window->value("Check1"), 1);
+    EXPECT_EQ(handler.events.back(), "click Check1");
+}
+
+TEST_F(QtWindowTest, TabOrderFollowsTheDefinition) {
+    window->show();
+    QWidget* w = widget<QWidget>("Command1");
+    std::vector<std::string> order;
+    for (int i = 0; i < 8; ++i) {
+        order.push_back(w->objectName().toStdString());
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus)
+            w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Command1", "Command2", "Command4", "Command7",
+                                               "Command5", "Text1", "Text2", "Text3"}));
+}
+
+TEST_F(QtWindowTest, CloseUnloadsOnce) {
+    window->close();
+    window->close();
+    EXPECT_EQ(handler.events, (std::vector<std::string>{"load", "unload"}));
+    EXPECT_EQ(system.find("Form1"), nullptr);
+}
+
+} // namespace
+} // namespace tail
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
