@@ -263,7 +263,11 @@ class XSession:
              "--height", "24", "--SetDockType", "true", "--transparent", "false"],
             name="trayer",
         )
-        self.wait_window(pid=self.trayer.pid, timeout=15)
+        # Its panel is left unmapped at times while no icon is docked: wait for it to exist.
+        wait_until(
+            lambda: self._alive(self.trayer) and self.find_windows(
+                pid=self.trayer.pid, name="panel", visible=False),
+            timeout=15, message="trayer's panel exists")
         return self.trayer
 
     def preserve(self):
@@ -295,6 +299,12 @@ class XSession:
 
     def log(self, proc_or_name):
         return self.procs.log(proc_or_name)
+
+    def _alive(self, proc):
+        if proc.poll() is not None:
+            raise AssertionError(f"{proc.name} ended with code {proc.returncode}; its output:\n"
+                                 + self.log(proc))
+        return True
 
     def wait_exit(self, proc, timeout=10.0):
         """Waits until `proc` has ended by itself; returns its exit code."""
@@ -348,11 +358,8 @@ class XSession:
         )
 
         def found():
-            if proc is not None and proc.poll() is not None:
-                raise AssertionError(
-                    f"{proc.name} ended with code {proc.returncode} before its window "
-                    f"{what} appeared; its output:\n{self.log(proc)}"
-                )
+            if proc is not None:
+                self._alive(proc)
             return self.find_windows(name=name, pid=pid, class_name=class_name)
 
         return wait_until(found, timeout=timeout, message=f"window {what} mapped")[0]

@@ -10,6 +10,7 @@
 //   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
 //            "Ctrl+Return", "Ctrl+Enter" (modifiers as "Ctrl+", "Shift+", "Alt+" prefixes),
 //            and "paste" where a paste was inserted
+//   "painted" the text as of the last time the editor was drawn, for screenshots
 // Ctrl+Return and Ctrl+Enter are recorded and swallowed, so that "text" holds exactly
 // what was pasted or typed.
 #include <QApplication>
@@ -70,10 +71,14 @@ class RecordingEdit : public QPlainTextEdit {
         connect(this, &QPlainTextEdit::textChanged, this, [this] { save(); });
     }
 
-    void save() {
+    QString text() const {
         QString text = document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, '\n');
-        QJsonObject record{{"text", text}, {"pastes", pastes_}, {"events", events_}};
+        return text.replace(QChar::ParagraphSeparator, '\n');
+    }
+
+    void save() {
+        QJsonObject record{
+            {"text", text()}, {"pastes", pastes_}, {"events", events_}, {"painted", painted_}};
         QSaveFile file(recordPath_);
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson()) < 0 ||
             !file.commit())
@@ -102,8 +107,17 @@ class RecordingEdit : public QPlainTextEdit {
         save(); // also when the paste changed nothing
     }
 
+    void paintEvent(QPaintEvent* e) override {
+        QPlainTextEdit::paintEvent(e);
+        if (const QString shown = text(); shown != painted_) {
+            painted_ = shown;
+            save();
+        }
+    }
+
   private:
     QString recordPath_;
+    QString painted_;
     QJsonArray pastes_;
     QJsonArray events_;
 };
