@@ -1,0 +1,28 @@
+// The Windows program: the portable program on Win32 windows and desktop services.
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_window_system.h"
+#include "windows/form1_def.h"
+#include "windows/program.h"
+
+#include <commctrl.h>
+#include <exception>
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    tail::win32::enableDpiAwareness();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        tail::Win32Desktop desktop(instance);
+        tail::Win32WindowSystem windows(instance);
+        tail::Program program(desktop, windows);
+        program.start();
+        return windows.run();
+    } catch (const std::exception& e) {
+        MessageBoxW(nullptr, tail::win32::widen(e.what()).c_str(),
+                    tail::win32::widen(tail::kAppTitle).c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

@@ -1,0 +1,247 @@
+#include "platform/win32/win32_desktop.h"
+
+#include "common/web_address.h"
+#include "platform/win32/wide.h"
+
+#include <cstring>
+#include <shellapi.h>
+#include <utility>
+
+namespace tail {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"XingluTailDesktop";
+constexpr UINT kFetchedMsg = WM_APP + 1;
+
+// Another program may hold the clipboard for a moment: a few short tries, never a long wait.
+constexpr int kOpenAttempts = 5;
+constexpr DWORD kOpenRetryMs = 8;
+
+int slotIndex(UINT vk) {
+    return vk >= VK_F8 && vk <= VK_F10 ? static_cast<int>(vk - VK_F8) : -1;
+}
+
+DWORD processOf(HWND hwnd) {
+    DWORD pid = 0;
+    if (hwnd)
+        GetWindowThreadProcessId(hwnd, &pid);
+    return pid;
+}
+
+HGLOBAL globalCopy(const void* data, std::size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!h)
+        return nullptr;
+    if (void* p = GlobalLock(h)) {
+        std::memcpy(p, data, size);
+        GlobalUnlock(h);
+        return h;
+    }
+    GlobalFree(h);
+    return nullptr;
+}
+
+// Asks clipboard history, cloud clipboard and clipboard monitors to leave the
+// text alone: these are registered formats that Windows and the usual
+// clipboard managers look for.
+void markPrivate() {
+    static const UINT exclude =
+        RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+    static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    static const UINT cloud = RegisterClipboardFormatW(L"CanUploadToCloudClipboard");
+    const DWORD no = 0;
+    for (UINT format : {exclude, history, cloud})
+        if (format)
+            if (HGLOBAL h = globalCopy(&no, sizeof no); h && !SetClipboardData(format, h))
+                GlobalFree(h);
+}
+
+} // namespace
+
+Win32Desktop::Win32Desktop(HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc);
+    // A message-only window: owns the clipboard and receives Raw Input.
+    hwnd_ =
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+    RAWINPUTDEVICE keyboard{};
+    keyboard.usUsagePage = 0x01;        // generic desktop
+    keyboard.usUsage = 0x06;            // keyboard
+    keyboard.dwFlags = RIDEV_INPUTSINK; // also while other programs have the focus
+    keyboard.hwndTarget = hwnd_;
+    rawInput_ = hwnd_ && RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
+}
+
+Win32Desktop::~Win32Desktop() {
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK Win32Desktop::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && self->hwnd_ == hwnd)
+        return self->handle(msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INPUT:
+        latchRawKey(reinterpret_cast<HRAWINPUT>(lp));
+        break; // DefWindowProc frees the input
+    case WM_RENDERFORMAT:
+        if (wp == CF_UNICODETEXT)
+            render();
+        return 0;
+    case WM_RENDERALLFORMATS:
+        if (OpenClipboard(hwnd_)) {
+            if (GetClipboardOwner() == hwnd_)
+                render();
+            CloseClipboard();
+        }
+        return 0;
+    case WM_DESTROYCLIPBOARD:
+        pending_.clear();
+        pending_.shrink_to_fit();
+        return 0;
+    case kFetchedMsg:
+        if (auto fetched = std::exchange(fetched_, nullptr))
+            fetched();
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void Win32Desktop::latchRawKey(HRAWINPUT input) {
+    RAWINPUT raw{};
+    UINT size = sizeof raw;
+    if (GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == UINT(-1))
+        return;
+    if (raw.header.dwType != RIM_TYPEKEYBOARD || (raw.data.keyboard.Flags & RI_KEY_BREAK))
+        return;
+    if (const int i = slotIndex(raw.data.keyboard.VKey); i >= 0)
+        latched_[static_cast<std::size_t>(i)] = true;
+}
+
+std::uint16_t Win32Desktop::keyState(HotKey key) {
+    const UINT vk = static_cast<UINT>(key);
+    auto word = static_cast<std::uint16_t>(GetAsyncKeyState(static_cast<int>(vk)));
+    // Another program that polls the keys may have taken the "pressed since"
+    // bit first; the latch still knows.
+    if (const int i = slotIndex(vk); i >= 0)
+        if (std::exchange(latched_[static_cast<std::size_t>(i)], false))
+            word |= 0x0001;
+    return word;
+}
+
+bool Win32Desktop::openClipboard() {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (attempt > 0)
+            Sleep(kOpenRetryMs);
+        if (OpenClipboard(hwnd_))
+            return true;
+    }
+    return false;
+}
+
+bool Win32Desktop::setClipboardText(std::string_view text) {
+    if (!openClipboard())
+        return false;
+    bool ok = EmptyClipboard() != 0;
+    if (ok) {
+        pending_ = win32::widen(text);
+        pasteSent_ = false;
+        // Rendered when a program asks for it, so the owner learns who pasted.
+        SetClipboardData(CF_UNICODETEXT, nullptr);
+        markPrivate();
+    }
+    CloseClipboard();
+    return ok;
+}
+
+void Win32Desktop::render() {
+    const std::size_t bytes = (pending_.size() + 1) * sizeof(wchar_t);
+    HGLOBAL h = globalCopy(pending_.c_str(), bytes);
+    if (h && !SetClipboardData(CF_UNICODETEXT, h))
+        GlobalFree(h);
+    // Clipboard managers read too: only the focused program's read after the
+    // Ctrl+V is the paste. Reported once the reader has let the clipboard go.
+    const DWORD reader = processOf(GetOpenClipboardWindow());
+    if (pasteSent_ && fetched_ && reader != 0 && reader == processOf(GetForegroundWindow()))
+        PostMessageW(hwnd_, kFetchedMsg, 0, 0);
+}
+
+std::optional<std::string> Win32Desktop::clipboardText() {
+    if (!openClipboard())
+        return std::nullopt;
+    std::optional<std::string> text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+        if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = win32::narrow(std::wstring_view(p, wcsnlen(p, GlobalSize(h) / sizeof *p)));
+            GlobalUnlock(h);
+        }
+    CloseClipboard();
+    return text;
+}
+
+void Win32Desktop::sendChord(Chord chord) {
+    const WORD key = chord == Chord::CtrlV ? WORD('V') : WORD(VK_RETURN);
+    INPUT inputs[4]{};
+    const WORD sequence[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = sequence[i];
+        inputs[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(sequence[i], MAPVK_VK_TO_VSC));
+        inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    SendInput(4, inputs, sizeof(INPUT));
+    if (chord == Chord::CtrlV)
+        pasteSent_ = true;
+}
+
+void Win32Desktop::onPasteFetched(std::function<void()> fetched) {
+    fetched_ = std::move(fetched);
+}
+
+void Win32Desktop::openUrl(std::string_view url) {
+    if (!isWebAddress(url))
+        return;
+    ShellExecuteW(GetActiveWindow(), L"open", win32::widen(url).c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+}
+
+void Win32Desktop::messageBox(std::string_view text, std::string_view caption) {
+    MessageBoxW(GetActiveWindow(), win32::widen(text).c_str(), win32::widen(caption).c_str(),
+                MB_OK);
+}
+
+std::string Win32Desktop::programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return {};
+    // A drive's root keeps its separator: "C:\".
+    if (cut == 2 && path[1] == L':')
+        ++cut;
+    return win32::narrow(std::wstring_view(path).substr(0, cut));
+}
+
+} // namespace tail

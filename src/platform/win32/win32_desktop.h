@@ -1,0 +1,48 @@
+#pragma once
+// The desktop operations on Windows: key state with a Raw Input latch, the
+// clipboard with delayed rendering, SendInput, ShellExecute, message boxes.
+#include "platform/desktop.h"
+
+#include <array>
+#include <string>
+#include <windows.h>
+
+namespace tail {
+
+class Win32Desktop : public Desktop {
+  public:
+    explicit Win32Desktop(HINSTANCE instance);
+    // Destroying the owner window renders the pending text, so it stays on the
+    // clipboard after the program ends.
+    ~Win32Desktop() override;
+    Win32Desktop(const Win32Desktop&) = delete;
+    Win32Desktop& operator=(const Win32Desktop&) = delete;
+
+    std::uint16_t keyState(HotKey key) override;
+    bool setClipboardText(std::string_view text) override;
+    std::optional<std::string> clipboardText() override;
+    void sendChord(Chord chord) override;
+    void onPasteFetched(std::function<void()> fetched) override;
+    void openUrl(std::string_view url) override;
+    void messageBox(std::string_view text, std::string_view caption) override;
+    std::string programFolder() override;
+
+    // True when Raw Input was registered; without it only GetAsyncKeyState counts.
+    bool rawInput() const { return rawInput_; }
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    void latchRawKey(HRAWINPUT input);
+    void render();
+    bool openClipboard();
+
+    HWND hwnd_ = nullptr;
+    bool rawInput_ = false;
+    std::array<bool, 3> latched_{};
+    std::wstring pending_;   // the text put on the clipboard, rendered on request
+    bool pasteSent_ = false; // a Ctrl+V went out since the text was put
+    std::function<void()> fetched_;
+};
+
+} // namespace tail

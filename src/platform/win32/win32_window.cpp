@@ -1,0 +1,458 @@
+#include "platform/win32/win32_window.h"
+
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_window_system.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <cwchar>
+#include <stdexcept>
+#include <utility>
+
+namespace tail {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"XingluTailForm";
+constexpr UINT kFirstId = 100;
+
+bool hasPicture(ControlKind kind) {
+    return kind == ControlKind::PictureBox || kind == ControlKind::Image;
+}
+
+bool clickable(ControlKind kind) {
+    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::Label || hasPicture(kind);
+}
+
+void registerClass(HINSTANCE instance, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(instance, kClassName, &wc))
+        return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    if (!wc.hIcon)
+        wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512)); // IDI_APPLICATION
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+}
+
+int CALLBACK fontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool fontExists(const std::wstring& family) {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &lf, fontFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+// Multi-line text boxes: Tab and Esc belong to the window (next control, nothing),
+// as in a form; Enter stays in the box.
+LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_GETDLGCODE && lp) {
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        if (m->message == WM_KEYDOWN && (m->wParam == VK_TAB || m->wParam == VK_ESCAPE))
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
+                         WindowHandler& handler)
+    : system_(system), def_(def), handler_(handler) {
+    registerClass(instance, windowProc);
+    if (def.border == Border::FixedSingle) {
+        style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    } else {
+        style_ = WS_POPUP;
+    }
+    style_ |= WS_CLIPCHILDREN;
+    exStyle_ = WS_EX_CONTROLPARENT | (def.taskbarButton ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW);
+    // Made on the primary monitor first, so the DPI is known before anything is sized.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    hwnd_ = CreateWindowExW(exStyle_, kClassName, win32::widen(def.caption).c_str(), style_,
+                            monitor.rcWork.left, monitor.rcWork.top, 100, 100, nullptr, nullptr,
+                            instance, this);
+    if (!hwnd_)
+        throw std::runtime_error("cannot create window " + std::string(def.name));
+    for (const auto& d : def.controls)
+        families_.emplace(d.font, std::wstring());
+    for (auto& [font, family] : families_) {
+        if (!font)
+            continue;
+        for (std::string_view name : font->families)
+            if (std::wstring w = win32::widen(name); fontExists(w)) {
+                family = w;
+                break;
+            }
+        if (family.empty() && !font->families.empty())
+            family = win32::widen(font->families.front());
+    }
+    createControls(instance);
+    dpi_ = win32::dpiOf(hwnd_);
+    layout(dpi_);
+    placeWindow(dpi_, nullptr);
+}
+
+Win32Window::~Win32Window() {
+    destroying_ = true;
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+    for (auto& c : controls_)
+        if (c.picture)
+            DeleteObject(c.picture);
+    for (auto& [def, font] : fonts_)
+        DeleteObject(font);
+    if (defaultFont_)
+        DeleteObject(defaultFont_);
+}
+
+void Win32Window::createControls(HINSTANCE instance) {
+    // Created in tab order: the z-order is the order Tab walks.
+    std::vector<const ControlDef*> order;
+    for (const auto& d : def_.controls)
+        if (d.kind != ControlKind::Timer && d.kind != ControlKind::Menu &&
+            d.kind != ControlKind::Line)
+            order.push_back(&d);
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
+        return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
+    });
+    controls_.reserve(def_.controls.size());
+    for (const ControlDef* d : order) {
+        const wchar_t* cls = L"STATIC";
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        DWORD ex = 0;
+        const bool tabStop = d->tabIndex >= 0;
+        switch (d->kind) {
+        case ControlKind::Label:
+            style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+            break;
+        case ControlKind::TextBox:
+            cls = L"EDIT";
+            ex = WS_EX_CLIENTEDGE;
+            style |= (tabStop ? WS_TABSTOP : 0) | ES_LEFT |
+                     (d->multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+                                   : ES_AUTOHSCROLL);
+            break;
+        case ControlKind::Button:
+            cls = L"BUTTON";
+            style |= (tabStop ? WS_TABSTOP : 0) | BS_PUSHBUTTON;
+            break;
+        case ControlKind::CheckBox:
+            cls = L"BUTTON";
+            style |= (tabStop ? WS_TABSTOP : 0) | BS_AUTOCHECKBOX;
+            break;
+        default: // picture box, image
+            style |= SS_OWNERDRAW | SS_NOTIFY |
+                     (d->kind == ControlKind::PictureBox && tabStop ? WS_TABSTOP : 0);
+            break;
+        }
+        const UINT id = kFirstId + static_cast<UINT>(controls_.size());
+        const bool hasText = d->kind != ControlKind::PictureBox && d->kind != ControlKind::Image;
+        HWND h =
+            CreateWindowExW(ex, cls, hasText ? win32::widen(d->caption).c_str() : L"", style, 0, 0,
+                            0, 0, hwnd_, reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
+        if (!h)
+            throw std::runtime_error("cannot create control " + std::string(d->name));
+        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Control c{d, h};
+        if (d->kind == ControlKind::TextBox) {
+            SendMessageW(h, EM_SETLIMITTEXT, 0, 0); // as much as the control can hold
+            if (d->multiLine)
+                SetWindowSubclass(h, editProc, 1, 0);
+        }
+        if (hasPicture(d->kind) && !d->picture.empty())
+            c.picture = static_cast<HBITMAP>(LoadImageW(instance, win32::widen(d->picture).c_str(),
+                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        controls_.push_back(c);
+    }
+    UINT_PTR timerId = 1;
+    for (const auto& d : def_.controls)
+        if (d.kind == ControlKind::Timer) {
+            Control c{&d};
+            c.timer = timerId++;
+            if (d.interval > 0)
+                SetTimer(hwnd_, c.timer, static_cast<UINT>(d.interval), nullptr);
+            controls_.push_back(c);
+        }
+}
+
+HFONT Win32Window::fontFor(const ControlDef& def) const {
+    if (def.font)
+        if (auto it = fonts_.find(def.font); it != fonts_.end())
+            return it->second;
+    return defaultFont_;
+}
+
+void Win32Window::layout(UINT dpi) {
+    const int d = static_cast<int>(dpi);
+    LOGFONTW lf = win32::messageFont(dpi);
+    HFONT oldDefault = std::exchange(defaultFont_, CreateFontIndirectW(&lf));
+    auto oldFonts = std::exchange(fonts_, {});
+    for (const auto& [font, family] : families_) {
+        if (!font)
+            continue;
+        LOGFONTW f{};
+        f.lfHeight = -MulDiv(static_cast<int>(font->points * 10 + 0.5), d, 720);
+        f.lfWeight = font->bold ? FW_BOLD : FW_NORMAL;
+        f.lfCharSet = DEFAULT_CHARSET;
+        f.lfQuality = DEFAULT_QUALITY;
+        wcsncpy(f.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+        fonts_[font] = CreateFontIndirectW(&f);
+    }
+    for (const auto& c : controls_) {
+        if (!c.hwnd)
+            continue;
+        const Twips& r = c.def->rect;
+        SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(*c.def)), FALSE);
+        SetWindowPos(c.hwnd, nullptr, MulDiv(r.left, d, 1440), MulDiv(r.top, d, 1440),
+                     MulDiv(r.width, d, 1440), MulDiv(r.height, d, 1440),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.def->autoSize)
+            sizeLabel(c);
+    }
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    if (oldDefault)
+        DeleteObject(oldDefault);
+    for (auto& [font, handle] : oldFonts)
+        DeleteObject(handle);
+}
+
+void Win32Window::sizeLabel(const Control& c) {
+    const int length = GetWindowTextLengthW(c.hwnd);
+    std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(c.hwnd, caption.data(), length + 1);
+    HDC dc = GetDC(c.hwnd);
+    HGDIOBJ old = SelectObject(dc, fontFor(*c.def));
+    RECT r{};
+    DrawTextW(dc, caption.c_str(), length, &r, DT_CALCRECT | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(c.hwnd, dc);
+    SetWindowPos(c.hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
+    const int d = static_cast<int>(dpi);
+    const SIZE client{MulDiv(def_.clientWidth, d, 1440), MulDiv(def_.clientHeight, d, 1440)};
+    const SIZE size = win32::windowSizeFor(client, style_, exStyle_, dpi);
+    POINT at{};
+    if (suggested) {
+        at = {suggested->left, suggested->top};
+    } else if (def_.centred) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& work = monitor.rcWork;
+        at = {work.left + (work.right - work.left - size.cx) / 2,
+              work.top + (work.bottom - work.top - size.cy) / 2};
+    } else {
+        at = {MulDiv(def_.left, d, 1440), MulDiv(def_.top, d, 1440)};
+    }
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::drawPicture(const DRAWITEMSTRUCT& item) {
+    Control* c = byHwnd(item.hwndItem);
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    if (!c || !c->picture)
+        return;
+    BITMAP bm{};
+    GetObjectW(c->picture, sizeof bm, &bm);
+    HDC source = CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = SelectObject(source, c->picture);
+    // Pictures are drawn at their size at 96 dpi, scaled with the window.
+    const int d = static_cast<int>(dpi_);
+    SetStretchBltMode(item.hDC, HALFTONE);
+    StretchBlt(item.hDC, 0, 0, MulDiv(bm.bmWidth, d, 96), MulDiv(bm.bmHeight, d, 96), source, 0, 0,
+               bm.bmWidth, bm.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+Win32Window::Control* Win32Window::byHwnd(HWND hwnd) {
+    for (auto& c : controls_)
+        if (c.hwnd && c.hwnd == hwnd)
+            return &c;
+    return nullptr;
+}
+
+Win32Window::Control* Win32Window::byId(UINT id) {
+    const UINT i = id - kFirstId;
+    return id >= kFirstId && i < controls_.size() && controls_[i].hwnd ? &controls_[i] : nullptr;
+}
+
+const Win32Window::Control& Win32Window::at(std::string_view name) const {
+    for (const auto& c : controls_)
+        if (c.def->name == name && c.hwnd)
+            return c;
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+}
+
+template <class F> void Win32Window::call(F&& f) {
+    if (destroying_)
+        return;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        system_.fail(e.what());
+    } catch (...) {
+        system_.fail("unknown error");
+    }
+}
+
+LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+        auto* self = static_cast<Win32Window*>(create->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return self ? self->handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED && lp)
+            if (Control* c = byId(LOWORD(wp)); c && clickable(c->def->kind))
+                call([&] { handler_.onClick(c->def->name); });
+        return 0;
+    case WM_TIMER:
+        for (const auto& c : controls_)
+            if (c.timer && c.timer == wp)
+                call([&] { handler_.onTimer(c.def->name); });
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (Control* c = byHwnd(reinterpret_cast<HWND>(lp)); c && c->def->foreColor) {
+            const Rgb& rgb = *c->def->foreColor;
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, RGB(rgb.r, rgb.g, rgb.b));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    case WM_DRAWITEM:
+        drawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return TRUE;
+    case WM_ACTIVATE:
+        // Give the focus back to the control that had it, as a dialog does.
+        if (LOWORD(wp) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); focus && IsChild(hwnd_, focus))
+                lastFocus_ = focus;
+        } else if (lastFocus_ && IsWindow(lastFocus_)) {
+            SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED:
+        dpi_ = HIWORD(wp);
+        layout(dpi_);
+        placeWindow(dpi_, reinterpret_cast<const RECT*>(lp));
+        return 0;
+    case WM_CLOSE:
+        close();
+        return 0;
+    case WM_NCDESTROY:
+        hwnd_ = nullptr;
+        if (!destroying_)
+            system_.destroyed(this);
+        break;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+std::string Win32Window::text(std::string_view control) const {
+    HWND h = at(control).hwnd;
+    const int length = GetWindowTextLengthW(h);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), length + 1)));
+    return win32::narrow(text);
+}
+
+void Win32Window::setText(std::string_view control, std::string_view text) {
+    const Control& c = at(control);
+    SetWindowTextW(c.hwnd, win32::widen(text).c_str());
+    if (c.def->autoSize)
+        sizeLabel(c);
+}
+
+int Win32Window::value(std::string_view control) const {
+    const Control& c = at(control);
+    return c.def->kind == ControlKind::CheckBox
+               ? static_cast<int>(SendMessageW(c.hwnd, BM_GETCHECK, 0, 0))
+               : 0;
+}
+
+void Win32Window::setValue(std::string_view control, int value) {
+    const Control& c = at(control);
+    if (c.def->kind == ControlKind::CheckBox)
+        SendMessageW(c.hwnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}
+
+void Win32Window::setEnabled(std::string_view control, bool enabled) {
+    EnableWindow(at(control).hwnd, enabled);
+}
+
+void Win32Window::setReadOnly(std::string_view control, bool readOnly) {
+    const Control& c = at(control);
+    if (c.def->kind == ControlKind::TextBox)
+        SendMessageW(c.hwnd, EM_SETREADONLY, readOnly, 0);
+}
+
+void Win32Window::setFocus(std::string_view control) {
+    HWND h = at(control).hwnd;
+    lastFocus_ = h;
+    SetFocus(h);
+}
+
+void Win32Window::focusFirst() {
+    for (const auto& c : controls_) // in tab order
+        if (c.hwnd && (GetWindowLongW(c.hwnd, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c.hwnd)) {
+            lastFocus_ = c.hwnd;
+            SetFocus(c.hwnd);
+            return;
+        }
+}
+
+void Win32Window::show() {
+    ShowWindow(hwnd_, SW_SHOW);
+    if (std::exchange(shown_, true))
+        return;
+    if (lastFocus_)
+        SetFocus(lastFocus_);
+    else
+        focusFirst();
+}
+
+void Win32Window::hide() {
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+void Win32Window::close() {
+    if (std::exchange(closing_, true))
+        return;
+    call([&] { handler_.onUnload(); });
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
+
+} // namespace tail

@@ -1,0 +1,48 @@
+#pragma once
+// Windows and their controls built from window definitions with plain Win32
+// controls; timers with SetTimer; the message loop.
+#include "platform/window_system.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+#include <windows.h>
+
+namespace tail {
+
+class Win32Window;
+
+class Win32WindowSystem : public WindowSystem {
+  public:
+    explicit Win32WindowSystem(HINSTANCE instance);
+    ~Win32WindowSystem() override;
+    Win32WindowSystem(const Win32WindowSystem&) = delete;
+    Win32WindowSystem& operator=(const Win32WindowSystem&) = delete;
+
+    Window& load(const WindowDef& def, WindowHandler& handler) override;
+    void singleShot(int ms, std::function<void()> fn) override;
+    void exit(int code) override;
+
+    // Runs the message loop until the last window is closed or exit() is called;
+    // returns the exit code.
+    int run();
+
+    // A failure no handler covers: says so in a message box, then the program ends.
+    void fail(const char* what);
+
+  private:
+    friend class Win32Window;
+    static LRESULT CALLBACK timerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void destroyed(Win32Window* window);
+
+    HINSTANCE instance_;
+    HWND timerWindow_ = nullptr;
+    UINT_PTR nextTimer_ = 1;
+    std::map<UINT_PTR, std::function<void()>> singleShots_;
+    std::vector<std::unique_ptr<Win32Window>> windows_;
+    std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
+    bool exiting_ = false;
+};
+
+} // namespace tail

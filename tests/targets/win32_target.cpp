@@ -1,0 +1,194 @@
+// win32_target: a Win32 text window for the Wine end-to-end tests that records what
+// it receives.
+//
+//   win32_target <window title> <record file>
+//
+// After every change the record file is replaced as a whole (written beside it, then
+// moved over it), so a reader never sees half of it. It is one JSON object:
+//   "text"   the edit box's text, UTF-8, exactly as the box holds it (CR LF kept)
+//   "pastes" every text a paste brought, exactly as it came from the clipboard
+//   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
+//            "Ctrl+Return", and "paste" where a paste was inserted
+// The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
+// recorded and swallowed, so that "text" holds exactly what was pasted or typed.
+// clang-format off
+#include <windows.h> // before the other Windows headers
+#include <commctrl.h>
+// clang-format on
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring recordPath;
+HWND edit = nullptr;
+std::vector<std::wstring> pastes;
+std::vector<std::wstring> events;
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string json(const std::wstring& w) {
+    std::string out = "\"";
+    for (unsigned char c : utf8(w)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonList(const std::vector<std::wstring>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + json(items[i]);
+    return out + "]";
+}
+
+std::wstring windowText(HWND hwnd) {
+    std::wstring text(std::size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return text;
+}
+
+void save() {
+    const std::string record = "{\"text\": " + json(windowText(edit)) +
+                               ", \"pastes\": " + jsonList(pastes) +
+                               ", \"events\": " + jsonList(events) + "}\n";
+    const std::wstring temp = recordPath + L".tmp";
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = f != INVALID_HANDLE_VALUE &&
+                    WriteFile(f, record.data(), DWORD(record.size()), &written, nullptr) &&
+                    written == record.size();
+    if (f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    if (!ok || !MoveFileExW(temp.c_str(), recordPath.c_str(), MOVEFILE_REPLACE_EXISTING))
+        std::fprintf(stderr, "win32_target: cannot write the record (%lu)\n", GetLastError());
+}
+
+void event(const wchar_t* name) {
+    events.emplace_back(name);
+    save();
+}
+
+void paste() {
+    std::wstring text;
+    if (OpenClipboard(edit)) {
+        if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+            if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+                text = p;
+                GlobalUnlock(h);
+            }
+        CloseClipboard();
+    }
+    pastes.push_back(text);
+    events.emplace_back(L"paste");
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    save();
+}
+
+bool ctrlDown() {
+    return GetKeyState(VK_CONTROL) & 0x8000;
+}
+
+LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (wp >= VK_F8 && wp <= VK_F10) {
+            static const wchar_t* names[] = {L"F8", L"F9", L"F10"};
+            event(names[wp - VK_F8]);
+            return 0; // F10 would enter menu mode
+        }
+        if (wp == 'V' && ctrlDown()) {
+            event(L"Ctrl+V");
+            paste();
+            return 0;
+        }
+        if (wp == VK_RETURN && ctrlDown()) {
+            event(L"Ctrl+Return");
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wp == 0x16 || wp == L'\n') // the characters of Ctrl+V and Ctrl+Return
+            return 0;
+        break;
+    case WM_PASTE:
+        paste();
+        return 0;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        MoveWindow(edit, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(edit);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wp) == EN_CHANGE)
+            save();
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: win32_target <window title> <record file>\n");
+        return 2;
+    }
+    recordPath = argv[2];
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.lpszClassName = L"Win32Target";
+    RegisterClassW(&wc);
+    HWND main = CreateWindowExW(0, wc.lpszClassName, argv[1], WS_OVERLAPPEDWINDOW, 40, 40, 560, 360,
+                                nullptr, nullptr, instance, nullptr);
+    edit = CreateWindowExW(0, L"EDIT", L"",
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                               ES_WANTRETURN,
+                           0, 0, 0, 0, main, nullptr, instance, nullptr);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(edit, editProc, 1, 0);
+    save();
+    ShowWindow(main, SW_SHOW);
+    SetFocus(edit);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
