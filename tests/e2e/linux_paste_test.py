@@ -34,8 +34,9 @@ CONFIG = {"app": os.environ.get("TAIL_APP_DIR"), "target": os.environ.get("TAIL_
 
 
 def slot_text(file_text):
-    """The text a slot holds after loading a file written by tail_file_bytes."""
-    return file_text + "\r\n"
+    """The text a slot holds after loading a file written by tail_file_bytes: a tail
+    file is the text followed by one CR LF, and loading takes that line end off."""
+    return file_text
 
 
 def as_shown(text):
@@ -191,24 +192,25 @@ class AutoReplyTest(PasteTestCase):
 class EmptySlotTest(PasteTestCase):
     def test_empty_slot_changes_nothing_and_keeps_the_clipboard(self):
         sentinel = "哨兵 sentinel"
-        # Slot 2's file is empty; its option is ticked, and still nothing may be sent.
-        self.launch(tails={3: sentinel}, options={2: 1})
+        # Slot 1's file has no bytes, slot 2's only a line end (as a save leaves an empty
+        # slot) and its option is ticked: neither may send anything.
+        self.launch(tails={2: "", 3: sentinel}, options={2: 1})
         kept = "剪贴板原有内容 kept\r\n"
         owner = self.x.clipboard_write(kept)
-        self.x.key("F9")
-        self.wait_record(lambda r: r["events"] == ["F9"], "the target receives F9")
+        self.x.key("F8", "F9")
+        self.wait_record(lambda r: r["events"] == ["F8", "F9"], "the target receives F8, F9")
 
         # Nothing announces a skipped slot: watch over three ticks that nothing happens.
         def unchanged():
             r = self.run_.record()
-            return (r["events"] == ["F9"] and not r["pastes"] and r["text"] == ""
+            return (r["events"] == ["F8", "F9"] and not r["pastes"] and r["text"] == ""
                     and owner.poll() is None and self.x.clipboard_read() == kept)
 
         holds_for(unchanged, 3 * TICK, message="empty slot left target and clipboard alone")
         # The program was polling all along: the next key pastes.
         self.x.key("F10")
         record = self.wait_pastes(1)
-        self.assertEqual(record["events"], ["F9", "F10", "Ctrl+V", "paste"])
+        self.assertEqual(record["events"], ["F8", "F9", "F10", "Ctrl+V", "paste"])
         self.assertEqual(record["pastes"], [slot_text(sentinel)])
 
 
@@ -286,10 +288,11 @@ class CloseTest(PasteTestCase):
     def test_closing_writes_the_slots_and_options_back(self):
         run = self.launch(tails={1: CHINESE, 2: MULTI_LINE}, options={1: 1, 2: 0, 3: 1})
         self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
-        # Loading ends every line with CR LF and saving adds one after the text.
+        # Each slot's text followed by CR LF: the files are as they were laid down, and
+        # slot 3's file, laid down with no bytes, now holds the line end alone.
         for slot, text in ((1, CHINESE), (2, MULTI_LINE), (3, "")):
             with self.subTest(slot=slot):
-                expected = xsession.tail_file_bytes(slot_text(text) if text else "")
+                expected = xsession.tail_file_bytes(slot_text(text))
                 self.assertEqual(xsession.read_tail_file(run.app, slot), expected)
         with open(os.path.join(run.app, "brisvan", "brisvan.ini"), "rb") as f:
             ini = f.read().decode("gbk").replace("\r\n", "\n").split("\n")
