@@ -1,18 +1,22 @@
 #pragma once
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
+#include "temp_folder.h"
 #include "windows/form1.h"
 
 namespace tail {
 
-// The main window loaded and shown on the recording fakes.
+// The main window loaded and shown on the recording fakes, the program in a
+// temporary folder of its own.
 struct MainWindowFixture {
+    TempFolder programFolder;
     FakeDesktop desktop;
     FakeWindowSystem windows;
     Form1 form{desktop, windows, WebAddresses{}};
     FakeWindow* win = nullptr;
 
     MainWindowFixture() {
+        desktop.folder = programFolder.utf8();
         form.show();
         win = windows.find("Form1");
     }

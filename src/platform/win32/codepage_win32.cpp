@@ -1,0 +1,59 @@
+#include "platform/codepage.h"
+
+#include <windows.h>
+
+namespace tail::codepage {
+
+namespace {
+
+std::optional<std::wstring> widen(UINT page, std::string_view in) {
+    if (in.empty())
+        return std::wstring();
+    const int size = static_cast<int>(in.size());
+    const int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
+    if (n <= 0)
+        return std::nullopt;
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in.data(), size, out.data(), n);
+    return out;
+}
+
+// Best-fit stand-ins ("?" or a look-alike letter) would lose characters silently,
+// so they are switched off and any use of the default character counts as failure.
+std::optional<std::string> narrow(UINT page, const std::wstring& in) {
+    if (in.empty())
+        return std::string();
+    const bool utf8 = page == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* used = utf8 ? nullptr : &usedDefault;
+    const int size = static_cast<int>(in.size());
+    const int n = WideCharToMultiByte(page, flags, in.data(), size, nullptr, 0, nullptr, used);
+    if (n <= 0 || usedDefault)
+        return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(page, flags, in.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+unsigned number() {
+    return GetACP();
+}
+
+std::optional<std::string> fromUtf8(std::string_view utf8) {
+    auto wide = widen(CP_UTF8, utf8);
+    if (!wide)
+        return std::nullopt;
+    return narrow(GetACP(), *wide);
+}
+
+std::optional<std::string> toUtf8(std::string_view bytes) {
+    auto wide = widen(GetACP(), bytes);
+    if (!wide)
+        return std::nullopt;
+    return narrow(CP_UTF8, *wide);
+}
+
+} // namespace tail::codepage

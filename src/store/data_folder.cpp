@@ -1,0 +1,41 @@
+#include "store/data_folder.h"
+
+#include "store/file_io.h"
+
+namespace tail {
+
+namespace {
+
+// The path as the desktop writes it (backslashes on Windows).
+std::string shown(std::string_view path) {
+    const std::u8string s = pathFromUtf8(path).make_preferred().u8string();
+    return std::string(s.begin(), s.end());
+}
+
+} // namespace
+
+std::string dataFolderOf(std::string_view programFolder) {
+    return std::string(programFolder) + "/brisvan";
+}
+
+std::string tailFilePath(std::string_view dataFolder, int slot) {
+    return std::string(dataFolder) + "/xinglu" + std::to_string(slot) + ".txt";
+}
+
+std::string optionsFilePath(std::string_view dataFolder) {
+    return std::string(dataFolder) + "/brisvan.ini";
+}
+
+std::string loadProblemMessage(const FileProblem& problem) {
+    return "无法读取小尾巴文件：\n" + shown(problem.path) + "\n原因：" + problem.reason +
+           "\n\n程序没有启动，也没有改动任何文件。请修复或移走这个文件后再启动。";
+}
+
+std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
+    std::string text = "以下文件没有保存，原来的文件保持不变：\n";
+    for (const auto& p : problems)
+        text += "\n" + shown(p.path) + "\n原因：" + p.reason + "\n";
+    return text;
+}
+
+} // namespace tail

@@ -1,0 +1,27 @@
+#pragma once
+// The data folder beside the program and the files in it, and the words the user
+// reads when one of them cannot be read or written.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tail {
+
+struct FileProblem {
+    std::string path; // UTF-8
+    std::string reason;
+};
+
+// The program's folder followed by "/brisvan".
+std::string dataFolderOf(std::string_view programFolder);
+// xinglu1.txt to xinglu3.txt, for slots 1 to 3.
+std::string tailFilePath(std::string_view dataFolder, int slot);
+// brisvan.ini.
+std::string optionsFilePath(std::string_view dataFolder);
+
+// A tail file that exists but cannot be read: the program does not start.
+std::string loadProblemMessage(const FileProblem& problem);
+// Files that could not be written at the close, all in one message.
+std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
+
+} // namespace tail

@@ -1,0 +1,147 @@
+#include "store/file_io.h"
+
+#include <cerrno>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace tail {
+
+namespace {
+
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+bool isReadOnly(const fs::file_status& status) {
+    constexpr auto write =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & write) == fs::perms::none;
+}
+
+} // namespace
+
+fs::path pathFromUtf8(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string describeError(const std::error_code& error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return "没有权限";
+    if (error == std::errc::read_only_file_system)
+        return "磁盘是只读的";
+    if (error == std::errc::no_space_on_device)
+        return "磁盘已满";
+    if (error == std::errc::is_a_directory)
+        return "这是一个文件夹，不是文件";
+    if (error == std::errc::no_such_file_or_directory)
+        return "找不到文件或文件夹";
+    if (error == std::errc::not_a_directory)
+        return "路径中有一部分不是文件夹";
+    if (error == std::errc::file_too_large || error == std::errc::not_enough_memory)
+        return "文件太大";
+    return error.message();
+}
+
+FileRead readFile(std::string_view path, std::uintmax_t limit) {
+    FileRead result;
+    const fs::path p = pathFromUtf8(path);
+    std::error_code error;
+    const fs::file_status status = fs::status(p, error);
+    if (status.type() == fs::file_type::not_found) {
+        result.status = FileRead::Status::Missing;
+        return result;
+    }
+    result.status = FileRead::Status::Failed;
+    if (error) {
+        result.reason = describeError(error);
+        return result;
+    }
+    if (fs::is_directory(status)) {
+        result.reason = describeError(std::make_error_code(std::errc::is_a_directory));
+        return result;
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        result.reason = describeError(lastError());
+        return result;
+    }
+    // Read in blocks up to the limit: special files may report no size, and a file
+    // may grow while it is read.
+    const std::uintmax_t size = fs::file_size(p, error);
+    if (!error && size > limit) {
+        result.reason = "文件太大（" + std::to_string(size) + " 字节，最多 " +
+                        std::to_string(limit / (1024 * 1024)) + " MB）";
+        return result;
+    }
+    try {
+        if (!error)
+            result.bytes.reserve(static_cast<std::size_t>(size));
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0) {
+            result.bytes.append(block, static_cast<std::size_t>(in.gcount()));
+            if (result.bytes.size() > limit) {
+                result.reason = "文件太大（最多 " + std::to_string(limit / (1024 * 1024)) + " MB）";
+                result.bytes.clear();
+                return result;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result.reason = describeError(std::make_error_code(std::errc::not_enough_memory));
+        result.bytes.clear();
+        return result;
+    }
+    if (in.bad()) {
+        result.reason = "读取出错";
+        result.bytes.clear();
+        return result;
+    }
+    result.status = FileRead::Status::Ok;
+    return result;
+}
+
+std::optional<std::string> writeFile(std::string_view path, std::string_view bytes) {
+    std::ofstream out(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return describeError(lastError());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        return "写入出错（" + describeError(lastError()) + "）";
+    return std::nullopt;
+}
+
+std::optional<std::string> replaceFile(std::string_view path, const FileFiller& fill) {
+    const fs::path target = pathFromUtf8(path);
+    std::error_code error;
+    const fs::file_status old = fs::status(target, error);
+    const bool exists = fs::exists(old);
+    if (exists && fs::is_directory(old))
+        return describeError(std::make_error_code(std::errc::is_a_directory));
+    // Renaming needs only the folder's permission, so a file the user made read-only
+    // to keep it is refused here, as Windows refuses it.
+    if (exists && isReadOnly(old))
+        return "文件是只读的";
+
+    const std::string temp = std::string(path) + ".tmp";
+    const fs::path tempPath = pathFromUtf8(temp);
+    auto failed = [&](std::string reason) -> std::optional<std::string> {
+        std::error_code ignored;
+        fs::remove(tempPath, ignored);
+        return reason;
+    };
+    if (auto reason = fill(temp))
+        return failed(*reason);
+    if (exists)
+        fs::permissions(tempPath, old.permissions(), error);
+    fs::rename(tempPath, target, error);
+    if (error)
+        return failed(describeError(error));
+    return std::nullopt;
+}
+
+std::optional<std::string> replaceFile(std::string_view path, std::string_view bytes) {
+    return replaceFile(path, [bytes](const std::string& temp) { return writeFile(temp, bytes); });
+}
+
+} // namespace tail

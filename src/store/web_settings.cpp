@@ -1,0 +1,32 @@
+#include "store/web_settings.h"
+
+#include "platform/codepage.h"
+#include "platform/profile.h"
+
+#include <vector>
+
+namespace tail {
+
+namespace {
+
+// Longer than any address a browser takes; a value that fills it may be cut.
+constexpr std::size_t kBufferBytes = 4096;
+
+void readAddress(const std::string& path, const char* key, std::string& address) {
+    std::vector<char> buffer(kBufferBytes, '\0');
+    const std::size_t n = profile::getString("web", key, "", buffer.data(), buffer.size(), path);
+    if (n == 0 || n >= kBufferBytes - 1)
+        return;
+    auto value = codepage::toUtf8(std::string_view(buffer.data(), n));
+    if (value && isWebAddress(*value))
+        address = std::move(*value);
+}
+
+} // namespace
+
+void LoadWebAddresses(std::string_view iniPath, WebAddresses& addresses) {
+    const std::string path(iniPath);
+    readAddress(path, "homepage", addresses.homepage);
+}
+
+} // namespace tail

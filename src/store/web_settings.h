@@ -1,0 +1,13 @@
+#pragma once
+// The program's web addresses kept in the options file, section [web]
+// (homepage=...). A value replaces the built-in default only when it is an http or
+// https address; the program never writes the section.
+#include "common/web_address.h"
+
+#include <string_view>
+
+namespace tail {
+
+void LoadWebAddresses(std::string_view iniPath, WebAddresses& addresses);
+
+} // namespace tail

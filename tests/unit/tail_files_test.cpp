@@ -1,0 +1,167 @@
+#include "platform/codepage.h"
+#include "store/tail_files.h"
+
+#include <gtest/gtest.h>
+
+namespace tail {
+namespace {
+
+std::string visible(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        out += c == '\r'   ? std::string("<CR>")
+               : c == '\n' ? std::string("<LF>")
+                           : std::string(1, c);
+    return out;
+}
+
+std::string load(std::string_view bytes) {
+    std::string reason;
+    auto text = decodeTailFile(bytes, reason);
+    EXPECT_TRUE(text) << visible(bytes) << ": " << reason;
+    return text.value_or("<unreadable>");
+}
+
+TEST(TailFileLineRule, LinesJoinedWithCrLf) {
+    struct Case {
+        std::string_view file, text;
+    } cases[] = {
+        {"", ""},                       // a file of zero bytes has no lines
+        {"A", "A"},                     // a last line without a line end
+        {"A\r\n", "A"},                 // the last line end is not text
+        {"A\r\nB\r\n", "A\r\nB"},       // CR LF
+        {"A\rB\r", "A\r\nB"},           // lone CRs
+        {"A\nB\n", "A\nB\n"},           // LF alone is an ordinary character
+        {"A\r\r\n", "A\r\n"},           // a lone CR, then CR LF: an empty last line
+        {"A\n\rB", "A\n\r\nB"},         // LF CR is no pair
+        {"\r\n", ""},                   // one empty line
+        {"\r\n\r\n", "\r\n"},           // two empty lines
+        {"\r", ""},                     //
+        {"A\r\n\r\n\r\n", "A\r\n\r\n"}, // an older version's third run
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(visible(applyLineRule(c.file)), visible(c.text)) << visible(c.file);
+}
+
+// A save followed by a load gives back the same text, whatever its line ends,
+// as long as a CR never stands alone.
+TEST(TailFileRoundTrip, SaveThenLoadGivesTheSameText) {
+    for (std::string_view text : {"", "A", "A\r\nB", "A\r\n", "A\r\n\r\n", "\r\n", "A\nB\n",
+                                  "中文小尾巴\r\n第二行", "emoji 😀\r\n", "€ 100"}) {
+        const std::string file = encodeTailFile(text);
+        EXPECT_TRUE(file.ends_with("\r\n")) << visible(text);
+        EXPECT_EQ(visible(load(file)), visible(text));
+    }
+}
+
+TEST(TailFileRoundTrip, NoGrowthFromRunToRun) {
+    // First run reads a file made by hand without a line end; every save after that
+    // writes the same bytes.
+    std::string file = "A\r\nB";
+    std::string first;
+    for (int run = 0; run < 3; ++run) {
+        file = encodeTailFile(load(file));
+        if (run == 0)
+            first = file;
+        EXPECT_EQ(visible(file), visible(first)) << "run " << run;
+    }
+    EXPECT_EQ(visible(first), "A<CR><LF>B<CR><LF>");
+}
+
+TEST(TailFileRoundTrip, OlderVersionFileLosesOnlyTheAddedLineEnd) {
+    // Older versions loaded every line with CR LF and saved one more after the text.
+    struct Case {
+        std::string_view file, text;
+    } cases[] = {
+        {"A\r\n\r\n", "A\r\n"},
+        {"A\r\nB\r\n\r\n", "A\r\nB\r\n"},
+        {"\r\n\r\n", "\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(visible(load(c.file)), visible(c.text));
+}
+
+class GbkTailFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (codepage::number() != 936)
+            GTEST_SKIP() << "the ANSI code page is " << codepage::number() << ", not GBK";
+    }
+};
+
+TEST_F(GbkTailFile, ChineseTextKeepsItsBytes) {
+    struct Case {
+        std::string_view bytes, text;
+    } cases[] = {
+        {"\xD6\xD0\xCE\xC4\r\n", "中文"},
+        {"\xD0\xA1\xCE\xB2\xB0\xCD\r\n\xA3\xA1\r\n", "小尾巴\r\n！"},
+        {"\x80\r\n", "€"}, // code page 936's one single-byte letter above ASCII
+        {"\x81\x40\r\n", "丂"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(load(c.bytes), c.text);
+        EXPECT_EQ(encodeTailFile(c.text), c.bytes) << c.text;
+    }
+}
+
+TEST_F(GbkTailFile, TextTheCodePageCannotHoldIsSavedAsUtf8WithAMark) {
+    for (std::string_view text : {"😀", "中文 😀", "한국어", "\xC2\xA0"}) {
+        const std::string file = encodeTailFile(text);
+        EXPECT_EQ(file, "\xEF\xBB\xBF" + std::string(text) + "\r\n");
+        EXPECT_EQ(load(file), text);
+    }
+}
+
+TEST_F(GbkTailFile, TextWhoseBytesLookLikeTheMarkIsSavedAsUtf8) {
+    // 锘亏 is EF BB BF F7 in GBK: as GBK it would come back as UTF-8.
+    const std::string file = encodeTailFile("锘亏");
+    EXPECT_TRUE(file.starts_with("\xEF\xBB\xBF\xE9\x94\x98"));
+    EXPECT_EQ(load(file), "锘亏");
+}
+
+TEST(TailFileMark, FileWithAMarkIsReadAsUtf8) {
+    EXPECT_EQ(load("\xEF\xBB\xBF\xE4\xB8\xAD\r\nB\r\n"), "中\r\nB");
+    EXPECT_EQ(load("\xEF\xBB\xBF"), "");
+}
+
+TEST(TailFileBadInput, BytesThatAreNoTextAreRefusedWithAReason) {
+    for (std::string_view bytes : {
+             std::string_view("A\0B\r\n", 5),              // a NUL: no text box holds it
+             std::string_view("\xEF\xBB\xBF\xFF"),         // a mark, then no UTF-8
+             std::string_view("\xEF\xBB\xBF\xED\xA0\x80"), // a UTF-16 surrogate
+             std::string_view("\xEF\xBB\xBF\xC0\x80"),     // an overlong NUL
+         }) {
+        std::string reason;
+        EXPECT_FALSE(decodeTailFile(bytes, reason)) << visible(bytes);
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+TEST_F(GbkTailFile, BytesThatAreNoGbkAreRefusedWithAReason) {
+    for (std::string_view bytes : {"\xFF\r\n", "A\x81", "\x81\x7F"}) {
+        std::string reason;
+        EXPECT_FALSE(decodeTailFile(bytes, reason)) << visible(bytes);
+        EXPECT_NE(reason.find("GBK"), std::string::npos) << reason;
+    }
+}
+
+TEST(TailFileBadInput, RandomBytesNeverCrash) {
+    std::string bytes;
+    unsigned x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes += static_cast<char>(x >> 16);
+    }
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{7}, bytes.size()}) {
+        std::string reason;
+        (void)decodeTailFile(std::string_view(bytes).substr(0, cut), reason);
+        std::string noNul = bytes.substr(0, cut);
+        for (char& c : noNul)
+            if (c == '\0')
+                c = ' ';
+        (void)decodeTailFile(noNul, reason);
+    }
+}
+
+} // namespace
+} // namespace tail
