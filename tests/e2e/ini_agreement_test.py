@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""The program's own profile functions (Linux build) against Windows' own
+(GetPrivateProfileStringA / WritePrivateProfileStringA under Wine), on one table
+of INI files, through the ini_probe program of each build.
+
+Values read must be equal byte for byte, and so must the values that a write
+leaves for the keys it wrote, read back by either side. Wine rewrites a whole
+file when it writes, so the other lines of the Linux result are held against
+the input: every line the write did not touch is still there, unchanged.
+"""
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+LINUX_PROBE = None
+WINDOWS_PROBE = None
+LOCALE = "zh_CN.UTF-8"
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+# name, file bytes (None: no file), reads (section, key, buffer size), writes
+# (section, key, value). Names and values are bytes in code page 936.
+CASES = [
+    ("new file", None, [(b"peizhi", b"Check1", 255)],
+     [(b"peizhi", b"Check1", b"1"), (b"peizhi", b"Check2", b"0"), (b"peizhi", b"Check3", b"1")]),
+    ("as the program writes it", b"[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=0\r\n",
+     [(b"peizhi", b"Check1", 255), (b"peizhi", b"Check2", 255), (b"peizhi", b"Check4", 255)],
+     [(b"peizhi", b"Check2", b"1"), (b"peizhi", b"Check3", b"0")]),
+    ("blanks and letter case", b"  [PeiZhi]  \r\n\tcheck1 = 1 \r\nCHECK2=\t0\r\n[ web ] x\r\nk=v\r\n",
+     [(b"peizhi", b"Check1", 255), (b"PEIZHI", b"check2", 255), (b"web", b"K", 255)],
+     [(b"peizhi", b"CHECK1", b"0"), (b"WEB", b"k", b"w")]),
+    ("quotes", b"[q]\r\na=\"1\"\r\nb='a b'\r\nc=\"a'\r\nd=\"\r\ne=\"\"\r\nf= \" x \" \r\n",
+     [(b"q", k, 255) for k in (b"a", b"b", b"c", b"d", b"e", b"f")],
+     [(b"q", b"a", b"'2'"), (b"q", b"g", b'"3"')]),
+    ("the 254-byte cut", b"[s]\r\nlong=" + b"v" * 300 + b"\r\nzh=a" + gbk("中") * 200 + b"\r\n",
+     [(b"s", b"long", 255), (b"s", b"zh", 255), (b"s", b"zh", 254), (b"s", b"long", 3),
+      (b"s", b"zh", 3), (b"s", b"zh", 2), (b"s", b"long", 1)],
+     [(b"s", b"long", b"w" * 254), (b"s", b"new", b"u" * 300)]),
+    ("comments and other sections",
+     b"; mine\r\n[web]\r\nhomepage=https://example.org/\r\n\r\n[peizhi]\r\n; note\r\n"
+     b"Check1=0\r\n\r\n[other]\r\na=b\r\n",
+     [(b"web", b"homepage", 255), (b"peizhi", b"Check1", 255), (b"other", b"a", 255)],
+     [(b"peizhi", b"Check1", b"1"), (b"peizhi", b"Check2", b"0"), (b"new", b"k", b"v")]),
+    ("LF line ends", b"[peizhi]\nCheck1=1\nCheck2=0\n",
+     [(b"peizhi", b"Check1", 255)], [(b"peizhi", b"Check1", b"0"), (b"peizhi", b"Check3", b"1")]),
+    ("lone CR line ends", b"[peizhi]\rCheck1=1\rCheck2=0\r",
+     [(b"peizhi", b"Check2", 255)], [(b"peizhi", b"Check2", b"1"), (b"peizhi", b"Check3", b"1")]),
+    ("no last line end", b"[peizhi]\r\nCheck1=1",
+     [(b"peizhi", b"Check1", 255)], [(b"peizhi", b"Check2", b"1"), (b"x", b"y", b"z")]),
+    ("the first of twice", b"[s]\r\nk=1\r\nk=2\r\n[s]\r\nj=3\r\n",
+     [(b"s", b"k", 255), (b"s", b"j", 255)], [(b"s", b"k", b"4")]),
+    ("Chinese names and values", b"[" + gbk("配置") + b"]\r\n" + gbk("键") + b"=" + gbk("值 中文") + b"\r\n",
+     [(gbk("配置"), gbk("键"), 255)], [(gbk("配置"), gbk("键"), gbk("新值")), (gbk("配置"), gbk("另"), gbk("中"))]),
+    ("brackets", b"[a]b]\r\nk=1\r\n[open\r\nj=2\r\n[t] junk ]x\r\nm=3\r\n",
+     [(b"a]b", b"k", 255), (b"a", b"k", 255), (b"open", b"j", 255), (b"t] junk", b"m", 255)],
+     [(b"a]b", b"k", b"5")]),
+    ("keys before any section", b"k=0\r\n[s]\r\nk=1\r\n",
+     [(b"", b"k", 255), (b"s", b"k", 255)], [(b"s", b"k", b"2")]),
+    ("odd blanks", b"[s]\r\na=\x1a1\x1a\r\nb\x0b=\x0c2\x0b\r\nc=\xa1\xa13\xa1\xa1\r\n",
+     [(b"s", b"a", 255), (b"s", b"b", 255), (b"s", b"c", 255)], [(b"s", b"c", b"4")]),
+    ("a key without a value", b"[s]\r\nk\r\n =1\r\n",
+     [(b"s", b"k", 255), (b"s", b"", 255)], [(b"s", b"k", b"1")]),
+    ("values written with blanks", b"[s]\r\n",
+     [], [(b"s", b"a", b"  lead"), (b"s", b"b", b"trail  "), (b"s", b"c", b"")]),
+]
+
+
+def hexed(b):
+    return b.hex() if b else "-"
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Side:
+    """One implementation: where its files are and how its probe runs."""
+
+    def __init__(self, name, folder, run, path):
+        self.name, self.folder, self.run, self.path = name, folder, run, path
+
+    def file(self, i):
+        return os.path.join(self.folder, f"case{i}.ini")
+
+    def gets(self, i, reads):
+        return [f"get {self.path(self.file(i))} {size} {hexed(s)} {hexed(k)}" for s, k, size in reads]
+
+    def sets(self, i, writes):
+        return [f"set {self.path(self.file(i))} {hexed(s)} {hexed(k)} {hexed(v)}"
+                for s, k, v in writes]
+
+
+class Wine:
+    """A private Wine prefix whose server is started, and ended, by this test."""
+
+    def __init__(self, tmp):
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(tmp, "wineprefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG=LOCALE, LC_ALL=LOCALE)
+        self.env.pop("DISPLAY", None)
+        self.server = subprocess.Popen(["wineserver", "--foreground", "--persistent"],
+                                       env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+
+    def run(self, script):
+        return subprocess.run(["wine", WINDOWS_PROBE, script], env=self.env, capture_output=True,
+                              timeout=120)
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30, check=False)
+        try:
+            self.server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+
+def ensure_locale():
+    names = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    wanted = LOCALE.lower().replace("-", "")
+    if not any(n.lower().replace("-", "") == wanted for n in names):
+        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", LOCALE], check=True)
+
+
+def run_probe(side, tmp, tag, lines):
+    script = os.path.join(tmp, f"{side.name}-{tag}.txt")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    result = side.run(script)
+    if result.returncode != 0:
+        raise AssertionError(f"{side.name} probe failed ({result.returncode}): "
+                             f"{result.stderr.decode(errors='replace')}")
+    out = result.stdout.decode().splitlines()
+    if len(out) != len(lines):
+        raise AssertionError(f"{side.name} probe answered {len(out)} of {len(lines)} calls")
+    return out
+
+
+def lines_of(data):
+    return re.findall(rb"[^\r\n]*(?:\r\n|\r|\n)|[^\r\n]+$", data)
+
+
+def line_end(line):
+    return line[len(line.rstrip(b"\r\n")):]
+
+
+def key_of(line):
+    text = line.strip(b" \t\r\n\x0b\x0c\x1a")
+    if text.startswith(b"[") or not text:
+        return None
+    return text.split(b"=", 1)[0].strip(b" \t\x0b\x0c\x1a").lower()
+
+
+class IniAgreementTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        ensure_locale()
+        cls.tmp = tempfile.mkdtemp(prefix="ini-agreement-")
+        cls.wine = Wine(cls.tmp)
+        linux = os.path.join(cls.tmp, "linux")
+        windows = os.path.join(cls.tmp, "windows")
+        os.mkdir(linux)
+        os.mkdir(windows)
+        run_linux = lambda script: subprocess.run([LINUX_PROBE, script], capture_output=True,
+                                                  timeout=60)
+        cls.sides = [Side("linux", linux, run_linux, lambda p: p),
+                     Side("windows", windows, cls.wine.run, windows_path)]
+        # Both sides run the same calls: reads, writes, then reads of the keys written.
+        cls.out = {}
+        for side in cls.sides:
+            lines = []
+            for i, (_, data, reads, writes) in enumerate(CASES):
+                if data is not None:
+                    with open(side.file(i), "wb") as f:
+                        f.write(data)
+                written = [(s, k, 255) for s, k, _ in writes]
+                lines += side.gets(i, reads) + side.sets(i, writes) + side.gets(i, written)
+            cls.out[side.name] = iter(run_probe(side, cls.tmp, "calls", lines))
+        cls.results = {}
+        for i, (name, _, reads, writes) in enumerate(CASES):
+            for side in cls.sides:
+                out = cls.out[side.name]
+                cls.results[(i, side.name)] = (
+                    [next(out) for _ in reads], [next(out) for _ in writes],
+                    [next(out) for _ in writes])
+        # Each side reads the keys that the other side's writes left.
+        cls.cross = {}
+        for side, other in (cls.sides, cls.sides[::-1]):
+            lines = []
+            for i, (_, _, _, writes) in enumerate(CASES):
+                lines += [f"get {side.path(other.file(i))} 255 {hexed(s)} {hexed(k)}"
+                          for s, k, _ in writes]
+            out = iter(run_probe(side, cls.tmp, "cross", lines))
+            for i, (_, _, _, writes) in enumerate(CASES):
+                cls.cross[(i, side.name)] = [next(out) for _ in writes]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def test_reads_agree(self):
+        for i, (name, _, reads, _) in enumerate(CASES):
+            with self.subTest(name):
+                self.assertEqual(self.results[(i, "linux")][0], self.results[(i, "windows")][0],
+                                 f"reads {reads}")
+
+    def test_writes_leave_the_same_values(self):
+        for i, (name, _, _, writes) in enumerate(CASES):
+            with self.subTest(name):
+                linux, windows = self.results[(i, "linux")], self.results[(i, "windows")]
+                self.assertEqual(linux[1], ["ok"] * len(writes))
+                self.assertEqual(windows[1], ["ok"] * len(writes))
+                self.assertEqual(linux[2], windows[2], f"values after {writes}")
+                # Each side's reading of the other side's file, too.
+                self.assertEqual(self.cross[(i, "linux")], windows[2])
+                self.assertEqual(self.cross[(i, "windows")], linux[2])
+
+    def test_linux_write_keeps_every_other_line(self):
+        for i, (name, data, _, writes) in enumerate(CASES):
+            with self.subTest(name):
+                before = lines_of(data or b"")
+                with open(self.sides[0].file(i), "rb") as f:
+                    after_bytes = f.read()
+                after = lines_of(after_bytes)
+                # A line added after a last line without a line end gives it one.
+                if before and not line_end(before[-1]) and len(after) > len(before):
+                    before[-1] += b"\r\n"
+                self.assertFalse(after_bytes.startswith(b"\xef\xbb\xbf") and not
+                                 (data or b"").startswith(b"\xef\xbb\xbf"), "no mark added")
+                keys = {k.strip().lower() for _, k, _ in writes}
+                # New lines end with CR LF; a key's line keeps its own line end.
+                ends = {b"\r\n"} | {line_end(line) for line in before}
+                sections = {b"[" + s.strip() + b"]" for s, _, _ in writes}
+                ops = difflib.SequenceMatcher(a=before, b=after, autojunk=False).get_opcodes()
+                for op, a0, a1, b0, b1 in ops:
+                    if op == "equal":
+                        continue
+                    for line in before[a0:a1]:
+                        self.assertIn(key_of(line), keys, f"line {line!r} changed or lost")
+                    for line in after[b0:b1]:
+                        self.assertTrue(key_of(line) in keys or line.strip() in sections,
+                                        f"line {line!r} added")
+                        self.assertIn(line_end(line), ends, f"line end of {line!r}")
+
+
+def main():
+    global LINUX_PROBE, WINDOWS_PROBE
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--linux-probe", required=True)
+    parser.add_argument("--windows-probe", required=True)
+    args, rest = parser.parse_known_args()
+    LINUX_PROBE, WINDOWS_PROBE = args.linux_probe, args.windows_probe
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,75 @@
+// Runs profile function calls from a script and prints what they give, so the
+// program's own INI implementation can be held against Windows' (under Wine).
+// One call per line, names and values in hex ("-" for empty), paths as they are:
+//   get <path> <buffer size> <section> <key>  ->  <count> <buffer bytes 0 to count>
+//   set <path> <section> <key> <value>        ->  ok | failed
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string unhex(const std::string& hex) {
+    std::string out;
+    if (hex == "-")
+        return out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string tohex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out.empty() ? "-" : out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: ini_probe <script>\n";
+        return 2;
+    }
+    std::ifstream script(argv[1]);
+    if (!script) {
+        std::cerr << "ini_probe: cannot read " << argv[1] << "\n";
+        return 2;
+    }
+    std::string line;
+    while (std::getline(script, line)) {
+        std::istringstream in(line);
+        std::string op, path;
+        in >> op >> path;
+        if (op == "get") {
+            std::size_t size = 0;
+            std::string section, key;
+            in >> size >> section >> key;
+            // A filled buffer shows which bytes the call wrote.
+            std::vector<char> buffer(size + 1, '\x7F');
+            const std::size_t n =
+                tail::profile::getString(unhex(section), unhex(key), "", buffer.data(), size, path);
+            const std::size_t shown = std::min(n + 1, size);
+            std::cout << n << ' ' << tohex(std::string_view(buffer.data(), shown)) << '\n';
+        } else if (op == "set") {
+            std::string section, key, value;
+            in >> section >> key >> value;
+            const bool ok =
+                tail::profile::writeString(unhex(section), unhex(key), unhex(value), path);
+            std::cout << (ok ? "ok" : "failed") << '\n';
+        } else if (!op.empty()) {
+            std::cerr << "ini_probe: unknown call " << op << "\n";
+            return 2;
+        }
+    }
+    return 0;
+}
