@@ -30,6 +30,13 @@ KEYS = {1: "F8", 2: "F9", 3: "F10"}
 TICK = 0.5  # the poller's interval, seconds
 PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
 
+# The main window's client area and some of its controls, in twips (left, top, width,
+# height), as its definition places them.
+CLIENT_TWIPS = (7170, 8760)
+TEXT1 = (240, 1800, 6735, 1695)
+CHECK1 = (5040, 1440, 1815, 255)
+HOMEPAGE_BUTTON = (3920, 8160, 1335, 495)  # "作者主页"
+
 CONFIG = {"app": os.environ.get("TAIL_APP_DIR"), "target": os.environ.get("TAIL_TARGET")}
 
 
@@ -102,6 +109,14 @@ class PasteTestCase(unittest.TestCase):
             yield
         finally:
             self.doCleanups()
+
+    def click_control(self, run, rect):
+        """Clicks the middle of a control of the main window given by its twips rectangle."""
+        # Scale by the window's real width: the program converts twips at the screen's DPI.
+        scale = self.x.geometry(run.main_window)[2] / CLIENT_TWIPS[0]
+        left, top, width, height = rect
+        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
+                     window=run.main_window)
 
     def wait_record(self, predicate, what, timeout=PASTE_BOUND):
         """Polls the target's record until `predicate(record)` holds; returns the record."""
@@ -245,27 +260,15 @@ class SameTickTest(PasteTestCase):
 
 
 class EditTest(PasteTestCase):
-    # Controls of the main window in twips, as its definition places them.
-    TEXT1 = (240, 1800, 6735, 1695)
-    CHECK1 = (5040, 1440, 1815, 255)
-    CLIENT_WIDTH = 7170
-
-    def click_control(self, run, rect):
-        # Scale by the window's real width: the program converts twips at the screen's DPI.
-        scale = self.x.geometry(run.main_window)[2] / self.CLIENT_WIDTH
-        left, top, width, height = rect
-        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
-                     window=run.main_window)
-
     def test_an_edit_counts_at_the_next_press(self):
         run = self.launch(tails={1: CHINESE})
         self.x.activate(run.main_window)
-        self.click_control(run, self.TEXT1)
+        self.click_control(run, TEXT1)
         self.x.key("ctrl+a")
         self.x.type_text("typed line one")
         self.x.key("Return")
         self.x.type_text("line two")
-        self.click_control(run, self.CHECK1)
+        self.click_control(run, CHECK1)
         self.x.activate(run.target_window)
         self.x.key("F8")
         # Return typed in the text box is a CR LF line end in the slot's text.
@@ -273,6 +276,46 @@ class EditTest(PasteTestCase):
                                   "the paste and Ctrl+Enter arrive")
         self.assertEqual(record["pastes"], ["typed line one\r\nline two"])
         self.assertEqual(record["events"], ["F8", "Ctrl+V", "paste", "Ctrl+Return"])
+
+
+class MainWindowTest(PasteTestCase):
+    def xprop(self, wid, prop):
+        return self.x.run(["xprop", "-id", str(wid), prop]).stdout
+
+    def test_fixed_border_centred_on_the_screen(self):
+        run = self.launch()
+        # What openbox allows the window, from its size hints and decoration hints.
+        actions = self.xprop(run.main_window, "_NET_WM_ALLOWED_ACTIONS")
+        for allowed in ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"):
+            self.assertIn(allowed, actions)
+        for refused in ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                        "_NET_WM_ACTION_RESIZE"):
+            self.assertNotIn(refused, actions)
+        # The window with its frame is centred; allow the title bar's height.
+        extents = self.xprop(run.main_window, "_NET_FRAME_EXTENTS").split("=")[1]
+        left, right, top, bottom = (int(v) for v in extents.split(","))
+        x, y, width, height = self.x.geometry(run.main_window)
+        screen_w, screen_h = (int(v) for v in xsession.DEFAULT_SCREEN.split("x")[:2])
+        centre_x = x - left + (left + width + right) / 2
+        centre_y = y - top + (top + height + bottom) / 2
+        self.assertLessEqual(abs(centre_x - screen_w / 2), 1)
+        self.assertLessEqual(abs(centre_y - screen_h / 2), (top + bottom) / 2 + 1)
+
+    def test_homepage_button_opens_a_web_address(self):
+        run = self.launch()
+        self.x.activate(run.main_window)
+        self.click_control(run, HOMEPAGE_BUTTON)
+
+        def opened():
+            try:
+                with open(self.x.xdg_open_log, encoding="utf-8") as f:
+                    return f.read().splitlines()
+            except FileNotFoundError:
+                return None
+
+        addresses = wait_until(opened, timeout=PASTE_BOUND, message="xdg-open is called")
+        self.assertEqual(len(addresses), 1, addresses)
+        self.assertRegex(addresses[0], r"^https?://[^\s]+$")
 
 
 class CloseTest(PasteTestCase):

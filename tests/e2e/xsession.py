@@ -405,10 +405,12 @@ class XSession:
         self.xdotool(*move, str(x), str(y), "click", str(button))
 
     def geometry(self, wid):
-        """(x, y, width, height) of a window, x and y on the screen."""
-        out = self.xdotool("getwindowgeometry", "--shell", str(wid))
-        v = dict(line.split("=", 1) for line in out.split())
-        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        """(x, y, width, height) of a window, x and y on the screen. From xwininfo:
+        xdotool getwindowgeometry counts a frame's offset twice under openbox."""
+        out = self.run(["xwininfo", "-id", str(wid)]).stdout
+        v = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
+        return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
+                int(v["Width"]), int(v["Height"]))
 
     def window_name(self, wid):
         return self.xdotool("getwindowname", str(wid)).rstrip("\n")
