@@ -1,0 +1,87 @@
+"""A private X session with a private Wine prefix, for the Windows program's tests.
+
+Builds on xsession.XSession (Xvfb, openbox, processes ended by their id, polling).
+Wine specifics: a fresh WINEPREFIX per session, WINEDEBUG=-all, no .NET or HTML
+installers, the zh_CN.UTF-8 locale (ANSI code page 936, Chinese fonts), and a
+wineserver started by the session in the foreground, so that it too is ended by its
+id; `wineserver -k` ends the prefix's own helper processes first.
+
+    with WineSession() as w:
+        app = w.start_exe(exe, [arg], name="app")
+        wid = w.wait_window(name=TITLE, proc=app)
+"""
+
+import os
+import subprocess
+
+import xsession
+from xsession import wait_until
+
+LOCALE = "zh_CN.UTF-8"
+
+
+def ensure_locale(name=LOCALE):
+    """Generates the locale with localedef when it is missing (needs root)."""
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    wanted = name.lower().replace("utf-8", "utf8")
+    if any(line.lower() == wanted for line in have):
+        return
+    lang, charset = name.split(".")
+    result = subprocess.run(["localedef", "-i", lang, "-f", charset, name],
+                            capture_output=True, text=True)
+    if result.returncode not in (0, 1):  # 1: generated with warnings
+        raise RuntimeError(f"cannot generate the {name} locale (localedef: "
+                           f"{result.stderr.strip()}); run as root or install locales-all")
+
+
+def windows_path(path):
+    """A Unix path as the Wine programs see it, through the Z: drive of a new prefix."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession(xsession.XSession):
+    BOOT_TIMEOUT = 120.0  # a first boot takes about 10 s; a loaded CI machine more
+
+    def __init__(self, name="winesession", **kwargs):
+        super().__init__(name=name, **kwargs)
+        self.wineserver = None
+
+    def _start(self):
+        ensure_locale()
+        super()._start()
+        self.env.update(
+            WINEPREFIX=self.path("wineprefix"),
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+            LANG=LOCALE,
+            LC_ALL=LOCALE,
+        )
+        self.env.pop("WINELOADER", None)
+        self.env.pop("WINESERVER", None)
+        # Foreground and persistent: the session owns it and ends it by its id.
+        self.wineserver = self.start(["wineserver", "--foreground", "--persistent"],
+                                     name="wineserver")
+        boot = self.start(["wineboot", "--init"], name="wineboot")
+        code = self.wait_exit(boot, timeout=self.BOOT_TIMEOUT)
+        if code != 0:
+            raise RuntimeError(f"wineboot failed ({code}):\n{self.log(boot)}")
+
+    def start_exe(self, exe, args=(), name=None, **popen):
+        """Starts a Windows program of the session under Wine."""
+        return self.start(["wine", exe, *args], name=name or os.path.basename(exe), **popen)
+
+    def close(self):
+        if self.procs and self.wineserver is not None and self.wineserver.poll() is None:
+            # The programs of the tests are ended by their id first, then Wine's own
+            # helpers (services, explorer) by the server, then the server by its id.
+            for proc in list(reversed(self.procs._procs)):
+                if proc is not self.wineserver and proc not in (self.xvfb, self.wm, self.trayer):
+                    self.stop(proc)
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=15,
+                               capture_output=True)
+            except subprocess.TimeoutExpired:
+                pass
+            wait_until(lambda: self.wineserver.poll() is not None, timeout=10,
+                       message="wineserver ends after -k")
+        super().close()
