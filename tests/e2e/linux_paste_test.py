@@ -139,8 +139,11 @@ class PasteTestCase(unittest.TestCase):
         x, run = self.x, self.run_
         shot = x.screenshot()
         folder = x.preserve()
+        code = run.program.poll()
+        state = "still runs" if code is None else f"ended with code {code}"
         return (
-            f"{message}\n  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
+            f"{message}\n  program {state}\n"
+            f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
             f"  clipboard: {x.clipboard_read()!r}\n  screenshot: {shot}\n"
             f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
         )
