@@ -1,0 +1,110 @@
+// The poller's cost on the Windows program (run under Wine by bench/run-windows.py):
+//  - an idle tick: time per tick (three key-state look-ups);
+//  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected, and the
+//    time to render the text when a program asks the clipboard for it.
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_window_system.h"
+#include "windows/program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The real desktop, but F8 reads as pressed while `pressed` is set and Ctrl+V is timed.
+class TimedDesktop : public tail::Desktop {
+  public:
+    explicit TimedDesktop(tail::Desktop& real) : real_(real) {}
+    bool pressed = false;
+    Clock::time_point pasted;
+    std::uint16_t keyState(tail::HotKey key) override {
+        const std::uint16_t word = real_.keyState(key);
+        return pressed && key == tail::HotKey::F8 ? 0x0001 : word;
+    }
+    bool setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
+    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
+    void sendChord(tail::Chord c) override {
+        real_.sendChord(c);
+        if (c == tail::Chord::CtrlV)
+            pasted = Clock::now();
+    }
+    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
+    void openUrl(std::string_view) override {}
+    void messageBox(std::string_view, std::string_view) override {}
+    std::string programFolder() override { return real_.programFolder(); }
+
+  private:
+    tail::Desktop& real_;
+};
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+double us(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// About 64 KB of UTF-8: Chinese and ASCII lines with CR LF.
+std::string bigText() {
+    std::string text;
+    while (text.size() < 64 * 1024)
+        text += "星鹿仔的小尾巴 line of a long tail, 第" + std::to_string(text.size()) + "字节\r\n";
+    return text;
+}
+
+} // namespace
+
+int main() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    tail::Win32Desktop real(instance);
+    TimedDesktop desktop(real);
+    tail::Win32WindowSystem windows(instance);
+    tail::Program program(desktop, windows);
+    program.start();
+    tail::Form1& form = program.form1();
+    pump();
+
+    constexpr int kIdleTicks = 100000;
+    const auto idleStart = Clock::now();
+    for (int i = 0; i < kIdleTicks; ++i)
+        form.onTimer("Timer2");
+    const double idle = us(Clock::now() - idleStart) / kIdleTicks;
+    std::printf("idle tick (3 key-state look-ups): %.2f us\n", idle);
+    std::printf("raw input latch: %s\n", real.rawInput() ? "registered" : "not available");
+
+    const std::string text = bigText();
+    form.window()->setText("Text1", text);
+    std::vector<double> toPaste, toRender;
+    for (int i = 0; i < 40; ++i) {
+        desktop.pressed = true;
+        const auto start = Clock::now();
+        form.onTimer("Timer2");
+        desktop.pressed = false;
+        toPaste.push_back(us(desktop.pasted - start));
+        // A reader asks for the text: delayed rendering converts and hands it over.
+        const auto renderStart = Clock::now();
+        const auto got = desktop.clipboardText();
+        toRender.push_back(us(Clock::now() - renderStart));
+        if (!got || *got != text) {
+            std::fprintf(stderr, "the clipboard does not hold the slot's text\n");
+            return 1;
+        }
+        pump();
+    }
+    std::sort(toPaste.begin(), toPaste.end());
+    std::sort(toRender.begin(), toRender.end());
+    std::printf("tick to Ctrl+V injected, %zu bytes: median %.0f us, max %.0f us\n", text.size(),
+                toPaste[toPaste.size() / 2], toPaste.back());
+    std::printf("render on request, %zu bytes: median %.0f us, max %.0f us\n", text.size(),
+                toRender[toRender.size() / 2], toRender.back());
+    return 0;
+}
