@@ -332,7 +332,8 @@ void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
 }
 
 void QtWindowSystem::exit(int code) {
-    QCoreApplication::exit(code);
+    // Deferred: an exit asked for before the event loop runs would be lost.
+    QTimer::singleShot(0, QCoreApplication::instance(), [code] { QCoreApplication::exit(code); });
 }
 
 QtWindow* QtWindowSystem::find(std::string_view name) const {
@@ -352,7 +353,7 @@ void QtWindowSystem::unloaded(QtWindow* window) {
     windows_.erase(it);
     QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
     if (windows_.empty())
-        QCoreApplication::exit(0);
+        exit(0);
 }
 
 } // namespace tail
