@@ -52,7 +52,20 @@ std::string codepageName() {
 
 } // namespace
 
-std::string applyLineRule(std::string_view in) {
+std::string applyLineRule(std::string bytes) {
+    const bool endsWithLineEnd =
+        !bytes.empty() && (bytes.back() == '\r' || bytes.ends_with("\r\n"));
+    // Files written by the program have CR LF only: they keep their bytes.
+    bool loneCr = false;
+    for (std::size_t cr = bytes.find('\r'); cr != std::string::npos && !loneCr;
+         cr = bytes.find('\r', cr + 1))
+        loneCr = cr + 1 == bytes.size() || bytes[cr + 1] != '\n';
+    if (!loneCr) {
+        if (endsWithLineEnd)
+            bytes.resize(bytes.size() - 2);
+        return bytes;
+    }
+    const std::string_view in = bytes;
     std::string out;
     out.reserve(in.size() + in.size() / 32);
     std::size_t at = 0;
@@ -67,7 +80,7 @@ std::string applyLineRule(std::string_view in) {
         if (at < in.size() && in[at] == '\n')
             ++at;
     }
-    if (!in.empty() && (in.back() == '\r' || in.ends_with("\r\n")))
+    if (endsWithLineEnd)
         out.resize(out.size() - 2);
     return out;
 }
@@ -84,14 +97,14 @@ std::optional<std::string> decodeTailFile(std::string_view bytes, std::string& r
             reason = "文件以 UTF-8 标记开头，但内容不是有效的 UTF-8 文本";
             return std::nullopt;
         }
-        return applyLineRule(bytes);
+        return applyLineRule(std::string(bytes));
     }
     auto text = codepage::toUtf8(bytes);
     if (!text) {
         reason = "内容不是有效的 " + codepageName() + " 文本";
         return std::nullopt;
     }
-    return applyLineRule(*text);
+    return applyLineRule(std::move(*text));
 }
 
 std::string encodeTailFile(std::string_view text) {

@@ -20,7 +20,7 @@ inline constexpr std::uintmax_t kMaxTailFileBytes = 64 * 1024 * 1024;
 // The line rule: a line ends at CR LF or at a CR that no LF follows; a lone LF
 // is part of its line; a last line without a line end is a line. The text is the
 // lines joined with CR LF, so the file's last line end is not part of it.
-std::string applyLineRule(std::string_view bytes);
+std::string applyLineRule(std::string bytes);
 
 // The slot's text (UTF-8) that a tail file's bytes hold; nullopt with the reason
 // when they hold no text.

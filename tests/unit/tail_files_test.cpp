@@ -40,7 +40,7 @@ TEST(TailFileLineRule, LinesJoinedWithCrLf) {
         {"A\r\n\r\n\r\n", "A\r\n\r\n"}, // an older version's third run
     };
     for (const auto& c : cases)
-        EXPECT_EQ(visible(applyLineRule(c.file)), visible(c.text)) << visible(c.file);
+        EXPECT_EQ(visible(applyLineRule(std::string(c.file))), visible(c.text)) << visible(c.file);
 }
 
 // A save followed by a load gives back the same text, whatever its line ends,
