@@ -94,6 +94,26 @@ TEST_F(PersistenceTest, EditsSurviveARestartAndFilesDoNotGrow) {
     EXPECT_EQ(first.at("brisvan/xinglu2.txt"), "ends with a line end\r\n\r\n");
 }
 
+TEST_F(PersistenceTest, ProgramFolderNamedInAnyScript) {
+    // The Windows profile functions take code page paths: an emoji has none there.
+    const fs::path folder = program.path / fs::path(u8"小尾巴 😀");
+    fs::create_directory(folder);
+    const std::u8string name = folder.u8string();
+    for (int run = 0; run < 2; ++run) {
+        Run r(std::string(name.begin(), name.end()));
+        ASSERT_TRUE(r.shown);
+        if (run == 0) {
+            r.win->setText("Text1", "一");
+            r.win->setValue("Check1", 1);
+        } else {
+            EXPECT_EQ(r.win->text("Text1"), "一");
+            EXPECT_EQ(r.win->value("Check1"), 1);
+        }
+        r.win->close();
+        EXPECT_TRUE(r.desktop.log.empty()) << r.desktop.log.front();
+    }
+}
+
 TEST_F(PersistenceTest, UnreadableTailFileStopsTheStartAndNothingIsWritten) {
     struct Case {
         const char* name;
