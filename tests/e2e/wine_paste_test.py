@@ -63,6 +63,8 @@ class Run:
 class WinePasteTestCase(unittest.TestCase):
     """One X session and Wine prefix per class; one program and one target per test."""
 
+    dpi = None  # the session's DPI; Wine's 96 when None
+
     @classmethod
     def setUpClass(cls):
         for key, what in (("app", "program folder"), ("target", "win32_target.exe")):
@@ -70,7 +72,7 @@ class WinePasteTestCase(unittest.TestCase):
                 raise FileNotFoundError(f"{what} not found: {CONFIG[key]!r} (see --{key})")
         if not os.path.isfile(os.path.join(CONFIG["app"], PROGRAM)):
             raise FileNotFoundError(f"the program is not built: {CONFIG['app']}/{PROGRAM}")
-        cls.w = winesession.WineSession.for_class(cls)
+        cls.w = winesession.WineSession.for_class(cls, dpi=cls.dpi)
 
     def launch(self, tails=None, options=None):
         w = self.w
@@ -221,6 +223,63 @@ class CloseTest(WinePasteTestCase):
         self.assertEqual(self.w.wait_exit(run.program, timeout=15), 0, self.w.log(run.program))
         # Rendered at the exit, the text outlives the program.
         self.assertEqual(self.w.clipboard_read(), on_x_clipboard(slot_text(MULTI_LINE)))
+
+
+class MainWindowTest(WinePasteTestCase):
+    HOMEPAGE = "https://brisvan.example.com/"
+
+    def test_client_area_is_the_definition_at_96_dpi_and_centred(self):
+        run = self.launch()
+        x, y, width, height = self.w.geometry(run.main_window)
+        # 7170 x 8760 twips at 15 twips to the pixel.
+        self.assertEqual((width, height), (478, 584))
+        screen_w, screen_h = (int(v) for v in xsession.DEFAULT_SCREEN.split("x")[:2])
+        # Centred on the work area; the frame openbox adds may shift it a little.
+        self.assertLess(abs(x + width / 2 - screen_w / 2), 20)
+        self.assertLess(abs(y + height / 2 - screen_h / 2), 40)
+        hints = self.w.run(["xprop", "-id", str(run.main_window), "WM_NORMAL_HINTS"]).stdout
+        self.assertIn("minimum size: 478 by 584", hints, "not resizable")
+        self.assertIn("maximum size: 478 by 584", hints, "not resizable")
+
+    def test_focus_starts_on_the_homepage_button_and_tab_follows_the_tab_order(self):
+        run = self.launch()
+        w = self.w
+        w.activate(run.main_window)
+        w.key("space")  # the focused button at first show: 作者主页
+
+        def opened():
+            try:
+                with open(w.xdg_open_log) as f:
+                    return f.read().split()
+            except FileNotFoundError:
+                return []
+
+        wait_until(lambda: opened() == [self.HOMEPAGE], timeout=15,
+                   message="the homepage address reaches xdg-open")
+        # Command2, Command4, Picture1, Command7, Command5, then Text1.
+        w.key(*["Tab"] * 6)
+        w.xdotool("type", "--delay", "20", "typed into Text1")
+        # Back to Command1 and press it again: once the address arrives a second time,
+        # the program has taken every typed key.
+        w.key(*["shift+Tab"] * 6, "space")
+        wait_until(lambda: opened() == [self.HOMEPAGE] * 2, timeout=15,
+                   message="shift+Tab walks back to the homepage button")
+        w.activate(run.target_window)
+        self.press("F8")
+        record = self.wait_pastes(1)
+        self.assertEqual(record["pastes"], ["typed into Text1"])
+
+
+class HighDpiTest(WinePasteTestCase):
+    dpi = 144
+
+    def test_twips_are_converted_at_the_screen_dpi(self):
+        run = self.launch(tails={1: CHINESE})
+        _, _, width, height = self.w.geometry(run.main_window)
+        self.assertEqual((width, height), (717, 876))  # 7170 x 8760 twips at 10 to the pixel
+        self.w.screenshot(self.w.path("logs", "form1-144dpi.png"))
+        self.press("F8")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
 
 
 def main():

@@ -42,8 +42,10 @@ def windows_path(path):
 class WineSession(xsession.XSession):
     BOOT_TIMEOUT = 120.0  # a first boot takes about 10 s; a loaded CI machine more
 
-    def __init__(self, name="winesession", **kwargs):
+    def __init__(self, name="winesession", dpi=None, **kwargs):
+        """dpi: the screen's dots per inch as Wine reports them (96 when not given)."""
         super().__init__(name=name, **kwargs)
+        self.dpi = dpi
         self.wineserver = None
 
     def _start(self):
@@ -65,6 +67,17 @@ class WineSession(xsession.XSession):
         code = self.wait_exit(boot, timeout=self.BOOT_TIMEOUT)
         if code != 0:
             raise RuntimeError(f"wineboot failed ({code}):\n{self.log(boot)}")
+        if self.dpi:
+            self.set_dpi(self.dpi)
+
+    def set_dpi(self, dpi):
+        """Sets the DPI that programs started from now on see."""
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            reg = self.start(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                              "/d", str(dpi), "/f"], name="reg")
+            if self.wait_exit(reg, timeout=60) != 0:
+                raise RuntimeError(f"cannot set LogPixels:\n{self.log(reg)}")
 
     def start_exe(self, exe, args=(), name=None, **popen):
         """Starts a Windows program of the session under Wine."""
