@@ -74,7 +74,7 @@ class WinePasteTestCase(unittest.TestCase):
             raise FileNotFoundError(f"the program is not built: {CONFIG['app']}/{PROGRAM}")
         cls.w = winesession.WineSession.for_class(cls, dpi=cls.dpi)
 
-    def launch(self, tails=None, options=None):
+    def launch(self, tails=None, options=None, poll_keys=False):
         w = self.w
         app = xsession.prepare_app(CONFIG["app"], w.tmp, tails, options)
         program = w.start_exe(os.path.join(app, PROGRAM), name="xinglu-tail", cwd=app)
@@ -82,7 +82,8 @@ class WinePasteTestCase(unittest.TestCase):
         main = w.wait_window(name=MAIN_TITLE, timeout=START_BOUND, proc=program)
 
         record = os.path.join(app, "target-record.json")
-        target = w.start_exe(CONFIG["target"], [TARGET_TITLE, winesession.windows_path(record)],
+        args = [TARGET_TITLE, winesession.windows_path(record)]
+        target = w.start_exe(CONFIG["target"], args + (["--poll-keys"] if poll_keys else []),
                              name="win32_target")
         self.addCleanup(w.stop, target)
         target_window = w.wait_window(name=TARGET_TITLE, timeout=START_BOUND, proc=target)
@@ -145,8 +146,24 @@ class SlotPasteTest(WinePasteTestCase):
                 # The target got the key itself; no Ctrl+Enter with the option off.
                 self.assertEqual(record["events"], [key, "Ctrl+V", "paste"])
                 self.assertEqual(self.w.clipboard_read(), on_x_clipboard(expected))
+                # Clipboard history and clipboard managers are asked to leave it alone.
+                for name in ("ExcludeClipboardContentFromMonitorProcessing",
+                             "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"):
+                    self.assertIn(name, record["formats"])
                 holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
                           message="a single tap pasted once")
+
+
+class KeyPollingNeighbourTest(WinePasteTestCase):
+    def test_taps_are_seen_while_another_program_polls_the_keys(self):
+        # The target asks GetAsyncKeyState every 10 ms and so takes the "pressed since"
+        # bit of every tap first; the program still sees each tap.
+        self.launch(tails={1: CHINESE, 3: MULTI_LINE}, poll_keys=True)
+        for presses, key in enumerate(["F8", "F10", "F8"], start=1):
+            self.press(key)
+            self.wait_pastes(presses)
+        self.assertEqual(self.run_.record()["pastes"],
+                         [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(CHINESE)])
 
 
 class AutoReplyTest(WinePasteTestCase):

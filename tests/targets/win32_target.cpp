@@ -1,7 +1,7 @@
 // win32_target: a Win32 text window for the Wine end-to-end tests that records what
 // it receives.
 //
-//   win32_target <window title> <record file>
+//   win32_target <window title> <record file> [--poll-keys]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // moved over it), so a reader never sees half of it. It is one JSON object:
@@ -9,6 +9,9 @@
 //   "pastes" every text a paste brought, exactly as it came from the clipboard
 //   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
 //            "Ctrl+Return", and "paste" where a paste was inserted
+//   "formats" the names of the registered formats on the clipboard at the last paste
+// --poll-keys: asks GetAsyncKeyState for F8, F9, F10 every 10 ms, as other programs
+// may, which takes the "pressed since the last query" bit away from the next asker.
 // The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
 // recorded and swallowed, so that "text" holds exactly what was pasted or typed.
 // clang-format off
@@ -26,6 +29,7 @@ std::wstring recordPath;
 HWND edit = nullptr;
 std::vector<std::wstring> pastes;
 std::vector<std::wstring> events;
+std::vector<std::wstring> formats;
 
 std::string utf8(const std::wstring& w) {
     if (w.empty())
@@ -68,9 +72,9 @@ std::wstring windowText(HWND hwnd) {
 }
 
 void save() {
-    const std::string record = "{\"text\": " + json(windowText(edit)) +
-                               ", \"pastes\": " + jsonList(pastes) +
-                               ", \"events\": " + jsonList(events) + "}\n";
+    const std::string record =
+        "{\"text\": " + json(windowText(edit)) + ", \"pastes\": " + jsonList(pastes) +
+        ", \"events\": " + jsonList(events) + ", \"formats\": " + jsonList(formats) + "}\n";
     const std::wstring temp = recordPath + L".tmp";
     HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -92,6 +96,12 @@ void event(const wchar_t* name) {
 void paste() {
     std::wstring text;
     if (OpenClipboard(edit)) {
+        formats.clear();
+        for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
+            wchar_t name[256];
+            if (f >= 0xC000 && GetClipboardFormatNameW(f, name, 256) > 0)
+                formats.emplace_back(name);
+        }
         if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
             if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
                 text = p;
@@ -151,6 +161,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (HIWORD(wp) == EN_CHANGE)
             save();
         return 0;
+    case WM_TIMER:
+        for (int vk = VK_F8; vk <= VK_F10; ++vk)
+            GetAsyncKeyState(vk);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -163,8 +177,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: win32_target <window title> <record file>\n");
+    const bool pollKeys = argc == 4 && std::wstring(argv[3]) == L"--poll-keys";
+    if (argc != 3 && !pollKeys) {
+        std::fprintf(stderr, "usage: win32_target <window title> <record file> [--poll-keys]\n");
         return 2;
     }
     recordPath = argv[2];
@@ -182,6 +197,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                            0, 0, 0, 0, main, nullptr, instance, nullptr);
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(edit, editProc, 1, 0);
+    if (pollKeys)
+        SetTimer(main, 1, 10, nullptr);
     save();
     ShowWindow(main, SW_SHOW);
     SetFocus(edit);
