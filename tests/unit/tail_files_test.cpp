@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
+#include "store/file_io.h"
 #include "store/tail_files.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,17 @@ TEST_F(GbkTailFile, BytesThatAreNoGbkAreRefusedWithAReason) {
         EXPECT_FALSE(decodeTailFile(bytes, reason)) << visible(bytes);
         EXPECT_NE(reason.find("GBK"), std::string::npos) << reason;
     }
+}
+
+TEST(TailFileBadInput, FileOverTheSizeLimitIsNotRead) {
+    TempFolder folder;
+    writeBytes(folder.path / "big.txt", std::string(1000, 'a'));
+    const std::string path = folder.utf8() + "/big.txt";
+    const FileRead over = readFile(path, 999);
+    EXPECT_EQ(over.status, FileRead::Status::Failed);
+    EXPECT_NE(over.reason.find("太大"), std::string::npos) << over.reason;
+    EXPECT_TRUE(over.bytes.empty());
+    EXPECT_EQ(readFile(path, 1000).bytes.size(), 1000u);
 }
 
 TEST(TailFileBadInput, RandomBytesNeverCrash) {
