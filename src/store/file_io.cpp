@@ -1,5 +1,7 @@
 #include "store/file_io.h"
 
+#include "platform/file_sync.h"
+
 #include <cerrno>
 #include <fstream>
 
@@ -132,6 +134,8 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
     };
     if (auto reason = fill(temp))
         return failed(*reason);
+    if (!flushToDisk(tempPath))
+        return failed("写入磁盘出错");
     if (exists)
         fs::permissions(tempPath, old.permissions(), error);
     fs::rename(tempPath, target, error);
