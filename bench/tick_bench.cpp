@@ -30,7 +30,9 @@ class PressedF8 : public tail::Desktop {
         real_.keyState(key);
         return key == tail::HotKey::F8 ? 0x0001 : 0;
     }
-    bool setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
+    tail::ClipboardSet setClipboardText(std::string_view t) override {
+        return real_.setClipboardText(t);
+    }
     std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
     void sendChord(tail::Chord c) override {
         real_.sendChord(c);

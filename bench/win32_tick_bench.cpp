@@ -25,7 +25,9 @@ class TimedDesktop : public tail::Desktop {
         const std::uint16_t word = real_.keyState(key);
         return pressed && key == tail::HotKey::F8 ? 0x0001 : word;
     }
-    bool setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
+    tail::ClipboardSet setClipboardText(std::string_view t) override {
+        return real_.setClipboardText(t);
+    }
     std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
     void sendChord(tail::Chord c) override {
         real_.sendChord(c);

@@ -15,6 +15,10 @@ enum class HotKey : int { F8 = 0x77, F9 = 0x78, F10 = 0x79 };
 // The key chords the program injects.
 enum class Chord { CtrlV, CtrlEnter };
 
+// How putting text on the clipboard went. Busy: another program holds the
+// clipboard open for the moment, worth another try shortly.
+enum class ClipboardSet { Done, Busy, Failed };
+
 std::string_view hotKeyName(HotKey key);
 // "^v" and "^{ENTER}", the notation the logs and messages use.
 std::string_view chordName(Chord chord);
@@ -27,9 +31,9 @@ class Desktop {
     // pressed since the previous query, whichever application has the focus.
     virtual std::uint16_t keyState(HotKey key) = 0;
 
-    // Replaces the clipboard's content with plain text (UTF-8). False when the
-    // clipboard could not be taken; it then still holds what it held before or nothing.
-    virtual bool setClipboardText(std::string_view text) = 0;
+    // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
+    // clipboard still holds what it held before, or nothing. Never waits.
+    virtual ClipboardSet setClipboardText(std::string_view text) = 0;
     // The clipboard's plain text; nullopt when it holds no text or cannot be read.
     virtual std::optional<std::string> clipboardText() = 0;
 

@@ -22,6 +22,7 @@ void HotkeyPoller::tick() {
         return;
     queue_.clear();
     next_ = 0;
+    busyTries_ = 0;
     for (const TailSlot& slot : kTailSlots)
         if (desktop_.keyState(slot.hotkey) != 0)
             queue_.push_back(&slot);
@@ -31,26 +32,27 @@ void HotkeyPoller::tick() {
 
 void HotkeyPoller::serveQueue() {
     while (next_ < queue_.size()) {
-        const TailSlot& slot = *queue_[next_++];
+        const TailSlot& slot = *queue_[next_];
         const std::string text = form_.text(slot.text);
-        if (text.empty())
+        if (text.empty()) {
+            ++next_;
             continue;
+        }
+        const ClipboardSet set = desktop_.setClipboardText(text);
+        if (set == ClipboardSet::Busy && ++busyTries_ < kClipboardTries) {
+            pause(kClipboardRetryMs, false);
+            return;
+        }
+        ++next_;
+        busyTries_ = 0;
         // Never paste what the clipboard held before.
-        if (!desktop_.setClipboardText(text))
+        if (set != ClipboardSet::Done)
             continue;
         // A later slot of this tick will replace the clipboard: wait until this
         // paste has been fetched. Armed before Ctrl+V so a quick read is not missed.
         const bool wait = laterSlotHasText();
-        if (wait) {
-            waiting_ = true;
-            const unsigned generation = ++generation_;
-            auto resumeLater = [self = std::weak_ptr(self_), generation] {
-                if (auto alive = self.lock())
-                    (*alive)->resume(generation);
-            };
-            desktop_.onPasteFetched(resumeLater);
-            windows_.singleShot(kFetchWaitMs, resumeLater);
-        }
+        if (wait)
+            pause(kFetchWaitMs, true);
         desktop_.sendChord(Chord::CtrlV);
         if (form_.value(slot.check) == 1)
             desktop_.sendChord(Chord::CtrlEnter);
@@ -64,6 +66,17 @@ bool HotkeyPoller::laterSlotHasText() const {
         if (!form_.text(queue_[i]->text).empty())
             return true;
     return false;
+}
+
+void HotkeyPoller::pause(int ms, bool untilFetched) {
+    waiting_ = true;
+    auto resumeLater = [self = std::weak_ptr(self_), generation = ++generation_] {
+        if (auto alive = self.lock())
+            (*alive)->resume(generation);
+    };
+    if (untilFetched)
+        desktop_.onPasteFetched(resumeLater);
+    windows_.singleShot(ms, resumeLater);
 }
 
 void HotkeyPoller::resume(unsigned generation) {

@@ -18,6 +18,10 @@ class HotkeyPoller {
     // How long a paste may take to be fetched before the next slot of the same
     // tick replaces the clipboard anyway.
     static constexpr int kFetchWaitMs = 1000;
+    // Another program may hold the clipboard open for a moment: the slot is
+    // tried again after a short pause, and given up after this many tries.
+    static constexpr int kClipboardRetryMs = 10;
+    static constexpr int kClipboardTries = 5;
 
     HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form);
     ~HotkeyPoller();
@@ -25,12 +29,14 @@ class HotkeyPoller {
     HotkeyPoller& operator=(const HotkeyPoller&) = delete;
 
     void tick();
-    // True while a paste of this tick waits to be fetched before the next slot.
+    // True while the tick waits: for a paste to be fetched before the next slot,
+    // or for a busy clipboard.
     bool waiting() const { return waiting_; }
 
   private:
     void serveQueue();
     bool laterSlotHasText() const;
+    void pause(int ms, bool untilFetched);
     void resume(unsigned generation);
 
     Desktop& desktop_;
@@ -38,6 +44,7 @@ class HotkeyPoller {
     Window& form_;
     std::vector<const TailSlot*> queue_; // slots fired but not yet served
     std::size_t next_ = 0;
+    int busyTries_ = 0; // of the slot at next_
     bool waiting_ = false;
     unsigned generation_ = 0; // tells a stale timeout from the current wait
     // Timer callbacks may outlive the poller; they hold this weakly.

@@ -102,6 +102,37 @@ TEST_F(HotkeyPollerTest, ClipboardFailureSendsNoKeys) {
     EXPECT_EQ(desktop.log, (Log{"clipboard failed"}));
 }
 
+TEST_F(HotkeyPollerTest, BusyClipboardIsTriedAgainByTimer) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    desktop.clipboardBusyTimes = 2;
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard busy"}));
+    windows.advance(HotkeyPoller::kClipboardRetryMs);
+    windows.advance(HotkeyPoller::kClipboardRetryMs);
+    EXPECT_EQ(desktop.log, (Log{"clipboard busy", "clipboard busy", "clipboard 'one'", "send ^v"}));
+    desktop.fetchPaste();
+    EXPECT_EQ(desktop.log.back(), "send ^v");
+    EXPECT_EQ(desktop.clipboard, "two");
+}
+
+TEST_F(HotkeyPollerTest, ClipboardBusyTooLongSkipsThatSlotOnly) {
+    win->setText("Text1", "one");
+    win->setText("Text3", "three");
+    desktop.clipboardBusyTimes = HotkeyPoller::kClipboardTries;
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F10);
+    tick();
+    for (int i = 1; i < HotkeyPoller::kClipboardTries; ++i)
+        windows.advance(HotkeyPoller::kClipboardRetryMs);
+    Log expected(HotkeyPoller::kClipboardTries, "clipboard busy");
+    expected.insert(expected.end(), {"clipboard 'three'", "send ^v"});
+    EXPECT_EQ(desktop.log, expected);
+    EXPECT_FALSE(form.poller()->waiting());
+}
+
 TEST_F(HotkeyPollerTest, SecondSlotWaitsUntilTheFirstPasteIsFetched) {
     win->setText("Text1", "one");
     win->setText("Text3", "three");

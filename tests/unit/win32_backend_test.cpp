@@ -76,7 +76,7 @@ TEST(Win32DesktopTest, ProgramFolderIsTheExesFolder) {
 TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     for (std::string text : {"星鹿仔\r\n第二行\r\n", "x"}) {
-        ASSERT_TRUE(desktop.setClipboardText(text));
+        ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
         EXPECT_EQ(desktop.clipboardText(), text); // rendered on request
     }
 }

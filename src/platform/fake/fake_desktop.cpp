@@ -15,14 +15,19 @@ std::uint16_t FakeDesktop::keyState(HotKey key) {
     return word;
 }
 
-bool FakeDesktop::setClipboardText(std::string_view text) {
+ClipboardSet FakeDesktop::setClipboardText(std::string_view text) {
+    if (clipboardBusyTimes > 0) {
+        --clipboardBusyTimes;
+        log.push_back("clipboard busy");
+        return ClipboardSet::Busy;
+    }
     if (clipboardFails) {
         log.push_back("clipboard failed");
-        return false;
+        return ClipboardSet::Failed;
     }
     clipboard = std::string(text);
     log.push_back("clipboard '" + *clipboard + "'");
-    return true;
+    return ClipboardSet::Done;
 }
 
 std::optional<std::string> FakeDesktop::clipboardText() {

@@ -22,6 +22,7 @@ class FakeDesktop : public Desktop {
 
     std::optional<std::string> clipboard;
     bool clipboardFails = false;
+    int clipboardBusyTimes = 0; // the next this many sets find the clipboard busy
     std::string folder = "/opt/tail";
 
     // The focused application reads the clipboard after a Ctrl+V.
@@ -29,7 +30,7 @@ class FakeDesktop : public Desktop {
     bool fetchArmed() const { return static_cast<bool>(fetched_); }
 
     std::uint16_t keyState(HotKey key) override;
-    bool setClipboardText(std::string_view text) override;
+    ClipboardSet setClipboardText(std::string_view text) override;
     std::optional<std::string> clipboardText() override;
     void sendChord(Chord chord) override;
     void onPasteFetched(std::function<void()> fetched) override;

@@ -14,10 +14,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"XingluTailDesktop";
 constexpr UINT kFetchedMsg = WM_APP + 1;
 
-// Another program may hold the clipboard for a moment: a few short tries, never a long wait.
-constexpr int kOpenAttempts = 5;
-constexpr DWORD kOpenRetryMs = 8;
-
 int slotIndex(UINT vk) {
     return vk >= VK_F8 && vk <= VK_F10 ? static_cast<int>(vk - VK_F8) : -1;
 }
@@ -142,19 +138,11 @@ std::uint16_t Win32Desktop::keyState(HotKey key) {
     return word;
 }
 
-bool Win32Desktop::openClipboard() {
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (attempt > 0)
-            Sleep(kOpenRetryMs);
-        if (OpenClipboard(hwnd_))
-            return true;
-    }
-    return false;
-}
-
-bool Win32Desktop::setClipboardText(std::string_view text) {
-    if (!openClipboard())
-        return false;
+ClipboardSet Win32Desktop::setClipboardText(std::string_view text) {
+    // Another program may hold the clipboard for a moment; the caller tries
+    // again later rather than this waiting on the UI thread.
+    if (!OpenClipboard(hwnd_))
+        return ClipboardSet::Busy;
     bool ok = EmptyClipboard() != 0;
     if (ok) {
         pending_ = win32::widen(text);
@@ -164,7 +152,7 @@ bool Win32Desktop::setClipboardText(std::string_view text) {
         markPrivate();
     }
     CloseClipboard();
-    return ok;
+    return ok ? ClipboardSet::Done : ClipboardSet::Failed;
 }
 
 void Win32Desktop::render() {
@@ -180,7 +168,7 @@ void Win32Desktop::render() {
 }
 
 std::optional<std::string> Win32Desktop::clipboardText() {
-    if (!openClipboard())
+    if (!OpenClipboard(hwnd_))
         return std::nullopt;
     std::optional<std::string> text;
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))

@@ -19,7 +19,7 @@ class Win32Desktop : public Desktop {
     Win32Desktop& operator=(const Win32Desktop&) = delete;
 
     std::uint16_t keyState(HotKey key) override;
-    bool setClipboardText(std::string_view text) override;
+    ClipboardSet setClipboardText(std::string_view text) override;
     std::optional<std::string> clipboardText() override;
     void sendChord(Chord chord) override;
     void onPasteFetched(std::function<void()> fetched) override;
@@ -35,7 +35,6 @@ class Win32Desktop : public Desktop {
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void latchRawKey(HRAWINPUT input);
     void render();
-    bool openClipboard();
 
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;

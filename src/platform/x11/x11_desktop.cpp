@@ -58,11 +58,12 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
     return keyboard_.keyState(key);
 }
 
-bool X11Desktop::setClipboardText(std::string_view text) {
+ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                        QClipboard::Clipboard);
-    return clipboard->ownsClipboard();
+    // X has no lock on the clipboard: taking it either works or not.
+    return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
 
 std::optional<std::string> X11Desktop::clipboardText() {

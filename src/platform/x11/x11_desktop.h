@@ -18,7 +18,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     ~X11Desktop() override;
 
     std::uint16_t keyState(HotKey key) override;
-    bool setClipboardText(std::string_view text) override;
+    ClipboardSet setClipboardText(std::string_view text) override;
     std::optional<std::string> clipboardText() override;
     void sendChord(Chord chord) override;
     void onPasteFetched(std::function<void()> fetched) override;
