@@ -1,0 +1,231 @@
+"""Paste cases shared by the Linux and the Windows program: F8, F9, F10 pressed in
+another window paste the slots' texts there.
+
+PasteTestCase starts one program and one target window per test on the desktop of its
+`program` (a programs.LinuxProgram or WineProgram); the *Cases classes hold the test
+bodies and are mixed into a desktop's test module beside a PasteTestCase subclass.
+"""
+
+import contextlib
+import json
+import unittest
+
+from programs import MAIN_TITLE
+from xsession import WaitTimeout, holds_for, wait_until
+
+KEYS = {1: "F8", 2: "F9", 3: "F10"}
+TICK = 0.5  # the poller's interval, seconds
+PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
+
+# The main window's client area and some of its controls, in twips (left, top, width,
+# height), as its definition places them.
+CLIENT_TWIPS = (7170, 8760)
+TEXT1 = (240, 1800, 6735, 1695)
+CHECK1 = (5040, 1440, 1815, 255)
+
+# Texts as they stand in the tail files (each file: the text in GBK, then CR LF).
+CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"
+MULTI_LINE = "第一行 first line\r\n第二行 second line\r\n\r\n第四行，前面空一行"
+LONE_LF = "行内的换行\n保留 (a lone LF is part of its line)"
+SLOT_FILES = {1: CHINESE, 2: MULTI_LINE, 3: LONE_LF}
+
+
+def slot_text(file_text):
+    """The text a slot holds after loading a file written by tail_file_bytes: a tail
+    file is the text followed by one CR LF, and loading takes that line end off."""
+    return file_text
+
+
+class Run:
+    """One started program with its own data folder and a focused target window."""
+
+    def __init__(self, app, program, main_window, target):
+        self.app = app
+        self.program = program
+        self.main_window = main_window
+        self.target = target
+        self.target_window = target.window
+
+    def record(self):
+        return self.target.record()
+
+
+class PasteTestCase(unittest.TestCase):
+    """One session per class; one program and one target per test."""
+
+    program = None  # a programs.Program, set by the desktop's module
+    session_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+        cls.x = cls.program.session(cls, **cls.session_options)
+
+    def launch(self, tails=None, options=None, raw_tails=None, target_args=()):
+        x, program = self.x, self.program
+        app = program.prepare_app(x, tails, options, raw_tails)
+        proc = program.start(x, app)
+        self.addCleanup(x.stop, proc)
+        main = program.wait_window(x, MAIN_TITLE, proc)
+        target = program.start_target(x, app, target_args)
+        self.addCleanup(x.stop, target.proc)
+        self.run_ = Run(app, proc, main, target)
+        return self.run_
+
+    def press(self, *keys):
+        self.program.press(self.x, *keys)
+
+    @contextlib.contextmanager
+    def own_run(self):
+        """Ends this case's processes when the block ends, also when it fails, so that
+        the next case of a table never shares the display with a leftover program."""
+        try:
+            yield
+        finally:
+            self.doCleanups()
+
+    def click_control(self, run, rect):
+        """Clicks the middle of a control of the main window given by its twips rectangle."""
+        # Scale by the window's real width: the program converts twips at the screen's DPI.
+        scale = self.x.geometry(run.main_window)[2] / CLIENT_TWIPS[0]
+        left, top, width, height = rect
+        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
+                     window=run.main_window)
+
+    def close_main_window(self, run):
+        """Closes the main window; returns the program's exit code."""
+        self.program.close_window(self.x, run.main_window)
+        return self.x.wait_exit(run.program, timeout=self.program.step_bound)
+
+    def wait_record(self, predicate, what, timeout=PASTE_BOUND):
+        """Polls the target's record until `predicate(record)` holds; returns the record."""
+        run = self.run_
+        try:
+            return wait_until(
+                lambda: (r := run.record()) is not None and predicate(r) and r,
+                timeout=timeout,
+                message=what,
+            )
+        except WaitTimeout as e:
+            raise AssertionError(self.diagnose(str(e))) from None
+
+    def wait_pastes(self, count, timeout=PASTE_BOUND):
+        return self.wait_record(lambda r: len(r["pastes"]) >= count, f"{count} paste(s) arrive",
+                                timeout)
+
+    def diagnose(self, message):
+        """A failure message with what the target recorded, a screenshot and the logs."""
+        x, run = self.x, self.run_
+        shot = x.screenshot()
+        folder = x.preserve()
+        code = run.program.poll()
+        state = "still runs" if code is None else f"ended with code {code}"
+        return (
+            f"{message}\n  program {state}\n"
+            f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
+            f"  clipboard: {x.clipboard_read()!r}\n  screenshot: {shot}\n"
+            f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
+        )
+
+
+class SlotPasteCases:
+    def test_each_key_pastes_its_slot(self):
+        # All three slots hold different texts, so a key that served the wrong slot shows.
+        for slot, key in KEYS.items():
+            with self.subTest(key=key), self.own_run():
+                self.launch(tails=SLOT_FILES)
+                expected = slot_text(SLOT_FILES[slot])
+                self.press(key)
+                record = self.wait_pastes(1)
+                self.assertEqual(record["pastes"], [expected])
+                self.assertEqual(record["text"], self.program.shown(expected))
+                # The target got the key itself; no Ctrl+Enter with the option off.
+                self.assertEqual(record["events"], [key, "Ctrl+V", "paste"])
+                self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(expected))
+                for name in self.program.private_formats:
+                    self.assertIn(name, record["formats"])
+                # One tap pastes once: the press is not seen again at later ticks.
+                holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
+                          message="a single tap pasted once")
+
+
+class AutoReplyCases:
+    def test_ctrl_enter_follows_the_paste_only_when_ticked(self):
+        self.launch(tails=SLOT_FILES, options={1: 1, 2: 0, 3: 1})
+        # Each press waits for its paste; the next press's F-key marks the end of the
+        # previous tick, so a stray Ctrl+Enter would show up before it. Slot 1 again
+        # after the unticked slot 2 shows that the option is the slot's own.
+        keys = ["F8", "F9", "F10", "F8"]
+        for presses, key in enumerate(keys, start=1):
+            self.press(key)
+            self.wait_pastes(presses)
+        record = self.wait_record(
+            lambda r: r["events"].count("Ctrl+Return") >= 3, "third Ctrl+Return arrives"
+        )
+        self.assertEqual(
+            record["events"],
+            ["F8", "Ctrl+V", "paste", "Ctrl+Return",
+             "F9", "Ctrl+V", "paste",
+             "F10", "Ctrl+V", "paste", "Ctrl+Return",
+             "F8", "Ctrl+V", "paste", "Ctrl+Return"],
+        )
+        self.assertEqual(
+            record["pastes"],
+            [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(LONE_LF), slot_text(CHINESE)],
+        )
+
+
+class EmptySlotCases:
+    def test_empty_slot_changes_nothing_and_keeps_the_clipboard(self):
+        sentinel = "哨兵 sentinel"
+        # Slot 1's file has no bytes, slot 2's only a line end (as a save leaves an empty
+        # slot) and its option is ticked: neither may send anything.
+        self.launch(tails={2: "", 3: sentinel}, options={2: 1})
+        kept = self.program.on_x_clipboard("剪贴板原有内容 kept\r\n")
+        owner = self.x.clipboard_write(kept)
+        self.press("F8", "F9")
+        self.wait_record(lambda r: r["events"] == ["F8", "F9"], "the target receives F8, F9")
+
+        # Nothing announces a skipped slot: watch over three ticks that nothing happens.
+        def unchanged():
+            r = self.run_.record()
+            return (r["events"] == ["F8", "F9"] and not r["pastes"] and r["text"] == ""
+                    and owner.poll() is None and self.x.clipboard_read() == kept)
+
+        holds_for(unchanged, 3 * TICK, message="empty slot left target and clipboard alone")
+        # The program was polling all along: the next key pastes.
+        self.press("F10")
+        record = self.wait_pastes(1)
+        self.assertEqual(record["events"], ["F8", "F9", "F10", "Ctrl+V", "paste"])
+        self.assertEqual(record["pastes"], [slot_text(sentinel)])
+
+
+class SameTickCases:
+    FIRST = "一号尾巴 first"
+    THIRD = "三号尾巴 third\r\n第二行"
+    ROUNDS = 3  # the wait between two slots is a race if done wrong; give it chances
+
+    def test_two_keys_in_one_tick_paste_both_in_order(self):
+        cases = [
+            ({}, []),
+            ({1: 1, 3: 1}, ["Ctrl+Return"]),
+        ]
+        first, third = slot_text(self.FIRST), slot_text(self.THIRD)
+        for options, after_paste in cases:
+            with self.subTest(options=options), self.own_run():
+                self.launch(tails={1: self.FIRST, 3: self.THIRD}, options=options)
+                for n in range(1, self.ROUNDS + 1):
+                    self.program.press_in_one_tick(self.x, "F8", "F10")
+                    record = self.wait_pastes(2 * n)
+                    self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
+                    self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(third),
+                                     f"round {n}")
+                record = self.wait_record(
+                    lambda r: len(r["events"]) >= self.ROUNDS * (6 + 2 * len(after_paste)),
+                    "every key of the rounds arrives",
+                )
+                one_round = (["F8", "F10"]
+                             + ["Ctrl+V", "paste"] + after_paste
+                             + ["Ctrl+V", "paste"] + after_paste)
+                self.assertEqual(record["events"], one_round * self.ROUNDS)
+                self.assertEqual(record["text"], self.program.shown(first + third) * self.ROUNDS)

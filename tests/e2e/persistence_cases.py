@@ -1,0 +1,145 @@
+"""Cases of the tail files and the options file shared by the Linux and the Windows
+program: what is edited survives a restart, a first start without a data folder creates
+it at the close, a read-only tail file is named in one message while the rest is saved,
+and an unreadable tail file stops the start.
+
+PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
+`program` is a programs.LinuxProgram or WineProgram.
+"""
+
+import os
+import shutil
+import stat
+
+import xsession
+from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1
+from programs import APP_TITLE, MAIN_TITLE
+from xsession import wait_until
+
+OPTIONS_FILE = "brisvan.ini"
+
+
+def data_file(app, name):
+    return os.path.join(app, "brisvan", name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def snapshot(app):
+    return {n: read(data_file(app, n)) for n in xsession.TAIL_FILES + (OPTIONS_FILE,)}
+
+
+class PersistenceCases:
+    program = None  # a programs.Program, set by the desktop's module
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+        cls.x = cls.program.session(cls)
+
+    def start(self, app):
+        proc = self.program.start(self.x, app)
+        self.addCleanup(self.x.stop, proc)
+        return proc
+
+    def start_shown(self, app):
+        proc = self.start(app)
+        return proc, self.program.wait_window(self.x, MAIN_TITLE, proc)
+
+    def close(self, main):
+        self.program.close_window(self.x, main)
+
+    def wait_exit(self, proc):
+        return self.x.wait_exit(proc, timeout=self.program.step_bound)
+
+    def click(self, main, rect):
+        scale = self.x.geometry(main)[2] / CLIENT_TWIPS[0]
+        left, top, width, height = rect
+        # mousemove --sync waits for a move: a pointer already there would never move.
+        self.x.xdotool("mousemove", "0", "0")
+        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
+                     window=main)
+
+    def test_edits_survive_a_restart(self):
+        app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
+        program, main = self.start_shown(app)
+        self.x.activate(main)
+        self.click(main, TEXT1)
+        self.x.key("ctrl+a")
+        self.x.type_text("edited tail")
+        self.click(main, CHECK1)
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited tail\r\n")
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+        saved = snapshot(app)
+
+        # The next run has the edits: F8 pastes the edited text and, ticked, Ctrl+Enter.
+        program, main = self.start_shown(app)
+        target = self.program.start_target(self.x, app)
+        self.addCleanup(self.x.stop, target.proc)
+        self.program.press(self.x, "F8")
+
+        def recorded():
+            r = target.record()
+            return r if r and "Ctrl+Return" in r["events"] else None
+
+        r = wait_until(recorded, timeout=self.program.step_bound,
+                       message="the paste and Ctrl+Enter arrive")
+        self.assertEqual(r["pastes"], ["edited tail"])
+        self.x.stop(target.proc)
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        # Without edits a run leaves every file as it was: nothing grows.
+        self.assertEqual(snapshot(app), saved)
+
+    def test_first_start_without_a_data_folder(self):
+        app = self.program.prepare_app(self.x)
+        shutil.rmtree(os.path.join(app, "brisvan"))
+        program, main = self.start_shown(app)
+        self.assertFalse(os.path.exists(os.path.join(app, "brisvan")))
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        for name in xsession.TAIL_FILES:
+            self.assertEqual(read(data_file(app, name)), b"\r\n", name)
+        self.assertEqual(read(data_file(app, OPTIONS_FILE)),
+                         b"[peizhi]\r\nCheck1=0\r\nCheck2=0\r\nCheck3=0\r\n")
+
+    def test_read_only_tail_file_at_the_close(self):
+        app = self.program.prepare_app(self.x, tails={1: "一", 2: "二", 3: "三"})
+        locked = data_file(app, "xinglu2.txt")
+        os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+        self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
+        program, main = self.start_shown(app)
+        self.x.activate(main)
+        self.click(main, CHECK1)
+        self.close(main)
+
+        # One message box (the unit tests check that it names the file and nothing
+        # else; neither Qt's nor Wine's message box gives its text to an outside tool).
+        # OK ends it.
+        box = self.program.wait_window(self.x, APP_TITLE, program,
+                                       timeout=self.program.step_bound)
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+
+        self.assertEqual(read(locked), xsession.tail_file_bytes("二"))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), xsession.tail_file_bytes("一"))
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+        self.assertFalse(os.path.exists(locked + ".tmp"))
+
+    def test_unreadable_tail_file_stops_the_start(self):
+        app = self.program.prepare_app(self.x, tails={1: "一"}, raw_tails={2: b"not\x00text"},
+                                       options={1: 1})
+        before = snapshot(app)
+        program = self.start(app)
+        box = self.program.wait_window(self.x, APP_TITLE, program)
+        self.assertEqual(self.program.find_windows(self.x, MAIN_TITLE, program), [])
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assertEqual(self.wait_exit(program), 1, self.x.log(program))
+        self.assertEqual(snapshot(app), before)

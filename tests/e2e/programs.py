@@ -1,0 +1,192 @@
+"""The program under test on its desktop, for the end-to-end tests shared by both builds.
+
+LinuxProgram runs the native program and tail-target in an X session; WineProgram runs
+xinglu-tail.exe and win32_target.exe under Wine in an X session with its own prefix.
+Both offer the same few operations, so that a test body is written once:
+
+    program = LinuxProgram(app_dir, target)
+    x = program.session(TestClass)
+    app = program.prepare_app(x, tails={1: "..."})
+    proc = program.start(x, app)
+    main = program.wait_window(x, MAIN_TITLE, proc)
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+import unittest
+
+import winesession
+import xsession
+from xsession import wait_until
+
+MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
+APP_TITLE = "星鹿仔贴吧小尾巴"  # the program's message boxes
+
+
+class Target:
+    """A started target window with the file it records what it receives in."""
+
+    def __init__(self, proc, window, record_path):
+        self.proc = proc
+        self.window = window
+        self.record_path = record_path
+
+    def record(self):
+        """The target's record ({"text", "pastes", "events"}), None before its first write."""
+        try:
+            with open(self.record_path, encoding="utf-8") as f:
+                return json.load(f)
+        except (FileNotFoundError, json.JSONDecodeError):
+            return None
+
+
+class Program:
+    """What both desktops share; a subclass says how its programs are found and started."""
+
+    executable = None  # the program's file name in its folder
+    target_name = None  # what --target names, for error messages
+    target_title = None
+    start_bound = 30.0  # seconds for a program's first window
+    # Seconds for one step to show: the program's end after its window is closed, a
+    # message box, a paste after a restart.
+    step_bound = 10.0
+    key_gap = 0.0  # seconds between two key presses
+    # Clipboard formats that a paste must put beside the text.
+    private_formats = ()
+
+    def __init__(self, app_dir=None, target=None):
+        self.app_dir = app_dir
+        self.target = target
+        self._last_key = float("-inf")
+
+    def check(self):
+        """Raises FileNotFoundError unless the program and the target are built."""
+        for path, what, option in ((self.app_dir, "program folder", "app"),
+                                   (self.target, self.target_name, "target")):
+            if not path or not os.path.exists(path):
+                raise FileNotFoundError(f"{what} not found: {path!r} (see --{option})")
+        program = os.path.join(self.app_dir, self.executable)
+        if not os.path.isfile(program):
+            raise FileNotFoundError(f"the program is not built: {program}")
+
+    def prepare_app(self, x, tails=None, options=None, raw_tails=None):
+        """A fresh copy of the program's folder with its data files laid down."""
+        return xsession.prepare_app(self.app_dir, x.tmp, tails, options, raw_tails)
+
+    def wait_window(self, x, title, proc, timeout=None):
+        """The window titled `title` of the started program `proc`."""
+        return x.wait_window(name=title, timeout=timeout or self.start_bound, proc=proc,
+                             **self._owned_by(proc))
+
+    def find_windows(self, x, title, proc):
+        return x.find_windows(name=title, **self._owned_by(proc))
+
+    def start_target(self, x, app, extra_args=()):
+        """Starts the target window with its record in `app`, waits for its first record
+        and gives it the focus."""
+        record = os.path.join(app, "target-record.json")
+        proc = self._start_target(x, record, list(extra_args))
+        target = Target(proc, self.wait_window(x, self.target_title, proc), record)
+        x.activate(target.window)
+        wait_until(target.record, message="the target writes its first record")
+        return target
+
+    def press(self, x, *keys, delay_ms=12):
+        """Presses keys with xdotool, no sooner than key_gap after the previous press."""
+        left = self._last_key + self.key_gap - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+        x.key(*keys, delay_ms=delay_ms)
+        self._last_key = time.monotonic()
+
+    def close_window(self, x, window):
+        x.activate(window)
+        x.key("alt+F4")  # openbox's close: WM_DELETE_WINDOW, under Wine a WM_CLOSE
+
+
+class LinuxProgram(Program):
+    executable = "xinglu-tail"
+    target_name = "tail-target"
+    target_title = "tail-target 接收窗口"
+
+    def check(self):
+        super().check()
+        program = os.path.join(self.app_dir, self.executable)
+        if not os.access(program, os.X_OK):
+            raise FileNotFoundError(f"the program is not built: {program}")
+
+    def session(self, test_class, **options):
+        return xsession.XSession.for_class(test_class, **options)
+
+    def start(self, x, app):
+        program = os.path.join(app, self.executable)
+        return x.start([program], name=self.executable, cwd=x.path("home"))
+
+    def _start_target(self, x, record, extra_args):
+        return x.start([self.target, self.target_title, record, *extra_args], name="tail-target")
+
+    def _owned_by(self, proc):
+        return {"pid": proc.pid}
+
+    def shown(self, text):
+        """What the target shows for a pasted text: a Qt editor makes each line end a break."""
+        return text.replace("\r\n", "\n").replace("\r", "\n")
+
+    def on_x_clipboard(self, text):
+        return text
+
+    def press_in_one_tick(self, x, *keys):
+        """Taps the keys one after the other, quicker than a tick."""
+        self.press(x, *keys, delay_ms=2)
+
+
+class WineProgram(Program):
+    executable = "xinglu-tail.exe"
+    target_name = "win32_target.exe"
+    target_title = "win32_target 接收窗口"
+    start_bound = 60.0  # Wine's first start of a program in a new prefix can be slow
+    step_bound = 15.0
+    key_gap = 0.6  # Wine repeats a key held longer
+    # Clipboard history and clipboard managers are asked to leave the text alone.
+    private_formats = ("ExcludeClipboardContentFromMonitorProcessing",
+                       "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard")
+
+    def session(self, test_class, **options):
+        return winesession.WineSession.for_class(test_class, **options)
+
+    def start(self, x, app):
+        return x.start_exe(os.path.join(app, self.executable), name="xinglu-tail", cwd=app)
+
+    def _start_target(self, x, record, extra_args):
+        args = [self.target_title, winesession.windows_path(record), *extra_args]
+        return x.start_exe(self.target, args, name="win32_target")
+
+    def _owned_by(self, proc):
+        return {}  # the Windows process is not the one started; titles tell windows apart
+
+    def shown(self, text):
+        return text  # an edit box keeps CR LF
+
+    def on_x_clipboard(self, text):
+        """The text as X clients read it from Wine's clipboard: Wine gives CR LF as LF."""
+        return text.replace("\r\n", "\n")
+
+    def press_in_one_tick(self, x, *keys):
+        """A chord: all keys go down before any comes up, so no tick can fall between
+        them."""
+        self.press(x, "+".join(keys), delay_ms=2)
+
+
+def main(program):
+    """Runs the tests of the __main__ module on `program`, whose folders --app and
+    --target may give; the other arguments go to unittest."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--app", help="the program's folder (<build>/app)")
+    parser.add_argument("--target", help=program.target_name)
+    args, rest = parser.parse_known_args()
+    program.app_dir = args.app or program.app_dir
+    program.target = args.target or program.target
+    unittest.main(argv=[sys.argv[0]] + rest)
