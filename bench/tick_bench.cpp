@@ -4,6 +4,7 @@
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
+#include "pressed_f8_desktop.h"
 #include "windows/program.h"
 
 #include <QApplication>
@@ -20,33 +21,6 @@ namespace {
 std::atomic<long> allocations{0};
 
 using Clock = std::chrono::steady_clock;
-
-// The real desktop, but F8 reads as pressed and Ctrl+V is timed.
-class PressedF8 : public tail::Desktop {
-  public:
-    explicit PressedF8(tail::Desktop& real) : real_(real) {}
-    Clock::time_point pasted;
-    std::uint16_t keyState(tail::HotKey key) override {
-        real_.keyState(key);
-        return key == tail::HotKey::F8 ? 0x0001 : 0;
-    }
-    tail::ClipboardSet setClipboardText(std::string_view t) override {
-        return real_.setClipboardText(t);
-    }
-    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
-    void sendChord(tail::Chord c) override {
-        real_.sendChord(c);
-        if (c == tail::Chord::CtrlV)
-            pasted = Clock::now();
-    }
-    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
-    void openUrl(std::string_view) override {}
-    void messageBox(std::string_view, std::string_view) override {}
-    std::string programFolder() override { return real_.programFolder(); }
-
-  private:
-    tail::Desktop& real_;
-};
 
 } // namespace
 
@@ -91,7 +65,7 @@ int main(int argc, char** argv) {
         form.window()->close();
     }
     {
-        PressedF8 pressed(desktop);
+        tail::bench::PressedF8Desktop pressed(desktop);
         tail::Program program(pressed, windows);
         program.start();
         tail::Form1& form = program.form1();

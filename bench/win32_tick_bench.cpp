@@ -4,6 +4,7 @@
 //    time to render the text when a program asks the clipboard for it.
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "pressed_f8_desktop.h"
 #include "windows/program.h"
 
 #include <algorithm>
@@ -14,34 +15,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The real desktop, but F8 reads as pressed while `pressed` is set and Ctrl+V is timed.
-class TimedDesktop : public tail::Desktop {
-  public:
-    explicit TimedDesktop(tail::Desktop& real) : real_(real) {}
-    bool pressed = false;
-    Clock::time_point pasted;
-    std::uint16_t keyState(tail::HotKey key) override {
-        const std::uint16_t word = real_.keyState(key);
-        return pressed && key == tail::HotKey::F8 ? 0x0001 : word;
-    }
-    tail::ClipboardSet setClipboardText(std::string_view t) override {
-        return real_.setClipboardText(t);
-    }
-    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
-    void sendChord(tail::Chord c) override {
-        real_.sendChord(c);
-        if (c == tail::Chord::CtrlV)
-            pasted = Clock::now();
-    }
-    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
-    void openUrl(std::string_view) override {}
-    void messageBox(std::string_view, std::string_view) override {}
-    std::string programFolder() override { return real_.programFolder(); }
-
-  private:
-    tail::Desktop& real_;
-};
 
 void pump() {
     MSG msg;
@@ -68,7 +41,8 @@ std::string bigText() {
 int main() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     tail::Win32Desktop real(instance);
-    TimedDesktop desktop(real);
+    tail::bench::PressedF8Desktop desktop(real);
+    desktop.pressed = false;
     tail::Win32WindowSystem windows(instance);
     tail::Program program(desktop, windows);
     program.start();

@@ -1,0 +1,48 @@
+// For the tick benchmarks: the real desktop, but F8 reads as tapped while `pressed` is
+// set, and the moment Ctrl+V is injected is kept. Message boxes and web pages are
+// swallowed, so that a run needs no one at the screen.
+#pragma once
+
+#include "platform/desktop.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tail::bench {
+
+class PressedF8Desktop : public Desktop {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PressedF8Desktop(Desktop& real) : real_(real) {}
+
+    bool pressed = true;
+    Clock::time_point pasted;
+
+    std::uint16_t keyState(HotKey key) override {
+        // The real look-up is made all the same: its cost is part of a tick.
+        const std::uint16_t word = real_.keyState(key);
+        return pressed && key == HotKey::F8 ? 0x0001 : word;
+    }
+    ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
+    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
+    void sendChord(Chord c) override {
+        real_.sendChord(c);
+        if (c == Chord::CtrlV)
+            pasted = Clock::now();
+    }
+    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
+    void openUrl(std::string_view) override {}
+    void messageBox(std::string_view, std::string_view) override {}
+    std::string programFolder() override { return real_.programFolder(); }
+
+  private:
+    Desktop& real_;
+};
+
+} // namespace tail::bench
