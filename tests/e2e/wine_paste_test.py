@@ -102,12 +102,12 @@ class MainWindowTest(WinePasteTestCase):
 
         wait_until(lambda: opened() == [self.HOMEPAGE], timeout=15,
                    message="the homepage address reaches xdg-open")
-        # Command2, Command4, Picture1, Command7, Command5, then Text1.
-        x.key(*["Tab"] * 6)
+        # Command2, Command4, Command7, Command5, then Text1 (the banner takes no focus).
+        x.key(*["Tab"] * 5)
         x.xdotool("type", "--delay", "20", "typed into Text1")
         # Back to Command1 and press it again: once the address arrives a second time,
         # the program has taken every typed key.
-        x.key(*["shift+Tab"] * 6, "space")
+        x.key(*["shift+Tab"] * 5, "space")
         wait_until(lambda: opened() == [self.HOMEPAGE] * 2, timeout=15,
                    message="shift+Tab walks back to the homepage button")
         x.activate(run.target_window)

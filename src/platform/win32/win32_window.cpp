@@ -159,9 +159,8 @@ void Win32Window::createControls(HINSTANCE instance) {
             cls = L"BUTTON";
             style |= (tabStop ? WS_TABSTOP : 0) | BS_AUTOCHECKBOX;
             break;
-        default: // picture box, image
-            style |= SS_OWNERDRAW | SS_NOTIFY |
-                     (d->kind == ControlKind::PictureBox && tabStop ? WS_TABSTOP : 0);
+        default: // picture box, image: pictures take no focus, as on Linux
+            style |= SS_OWNERDRAW | SS_NOTIFY;
             break;
         }
         const UINT id = kFirstId + static_cast<UINT>(controls_.size());
