@@ -72,9 +72,10 @@ TEST_F(QtWindowTest, CheckBoxValues) {
     EXPECT_EQ(handler.events.back(), "click Check1");
 }
 
-TEST_F(QtWindowTest, TabOrderFollowsTheDefinition) {
+TEST_F(QtWindowTest, FocusStartsOnCommand1AndTabFollowsTheDefinition) {
     window->show();
     QWidget* w = widget<QWidget>("Command1");
+    EXPECT_EQ(window->frame()->focusWidget(), w);
     std::vector<std::string> order;
     for (int i = 0; i < 8; ++i) {
         order.push_back(w->objectName().toStdString());

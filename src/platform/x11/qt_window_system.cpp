@@ -97,6 +97,8 @@ void QtWindow::build() {
     for (std::size_t i = 1; i < tabbed.size(); ++i)
         QWidget::setTabOrder(qobject_cast<QWidget*>(control(tabbed[i - 1]->name)),
                              qobject_cast<QWidget*>(control(tabbed[i]->name)));
+    if (!tabbed.empty())
+        firstInTabOrder_ = tabbed.front()->name;
 }
 
 QObject* QtWindow::make(const ControlDef& c) {
@@ -286,14 +288,8 @@ void QtWindow::show() {
         frame_->show();
         shownOnce_ = true;
         // The focus starts on the first control in the tab order.
-        const ControlDef* first = nullptr;
-        for (const ControlDef& c : def_.controls)
-            if (c.tabIndex >= 0 && qobject_cast<QWidget*>(control(c.name)) &&
-                qobject_cast<QWidget*>(control(c.name))->focusPolicy() != Qt::NoFocus &&
-                (!first || c.tabIndex < first->tabIndex))
-                first = &c;
-        if (first)
-            setFocus(first->name);
+        if (!firstInTabOrder_.empty())
+            setFocus(firstInTabOrder_);
         return;
     }
     frame_->show();

@@ -49,6 +49,7 @@ class QtWindow : public Window {
     WindowHandler& handler_;
     QPointer<QtFrame> frame_;
     std::map<std::string, QObject*, std::less<>> controls_;
+    std::string_view firstInTabOrder_;
     bool shownOnce_ = false;
     bool unloaded_ = false;
 };
