@@ -102,6 +102,11 @@ class Program:
         x.key(*keys, delay_ms=delay_ms)
         self._last_key = time.monotonic()
 
+    def press_in_one_tick(self, x, *keys):
+        """A chord: all keys go down before any comes up. Their presses are microseconds
+        apart, so a tick falls between them next to never."""
+        self.press(x, "+".join(keys), delay_ms=2)
+
     def close_window(self, x, window):
         x.activate(window)
         x.key("alt+F4")  # openbox's close: WM_DELETE_WINDOW, under Wine a WM_CLOSE
@@ -138,10 +143,6 @@ class LinuxProgram(Program):
     def on_x_clipboard(self, text):
         return text
 
-    def press_in_one_tick(self, x, *keys):
-        """Taps the keys one after the other, quicker than a tick."""
-        self.press(x, *keys, delay_ms=2)
-
 
 class WineProgram(Program):
     executable = "xinglu-tail.exe"
@@ -174,10 +175,6 @@ class WineProgram(Program):
         """The text as X clients read it from Wine's clipboard: Wine gives CR LF as LF."""
         return text.replace("\r\n", "\n")
 
-    def press_in_one_tick(self, x, *keys):
-        """A chord: all keys go down before any comes up, so no tick can fall between
-        them."""
-        self.press(x, "+".join(keys), delay_ms=2)
 
 
 def main(program):
