@@ -2,7 +2,7 @@
 // The program's web addresses kept in the options file, section [web]
 // (homepage=...). A value replaces the built-in default only when it is an http or
 // https address; the program never writes the section.
-#include "common/web_address.h"
+#include "store/web_address.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/web_address.h"
+#include "store/web_address.h"
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
 #include "store/data_folder.h"

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_desktop.h"
 
-#include "common/web_address.h"
+#include "store/web_address.h"
 #include "platform/win32/wide.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/x11/x11_desktop.h"
 
-#include "common/web_address.h"
+#include "store/web_address.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
