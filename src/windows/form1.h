@@ -1,8 +1,8 @@
 #pragma once
-#include "store/web_address.h"
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
 #include "store/data_folder.h"
+#include "store/web_address.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "common/web_address.h"
+#include "store/web_address.h"
 
 #include <gtest/gtest.h>
 

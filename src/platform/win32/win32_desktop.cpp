@@ -1,7 +1,7 @@
 #include "platform/win32/win32_desktop.h"
 
-#include "store/web_address.h"
 #include "platform/win32/wide.h"
+#include "store/web_address.h"
 
 #include <cstring>
 #include <shellapi.h>
