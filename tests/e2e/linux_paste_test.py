@@ -135,5 +135,39 @@ class CloseTest(LinuxPasteTestCase):
             self.assertIn(line, ini)
 
 
+class WaylandNoticeTest(LinuxPasteTestCase):
+    NOTICE = "Wayland"
+    APP_TITLE = "星鹿仔贴吧小尾巴"
+
+    def test_a_wayland_session_is_told_once_and_keys_still_paste(self):
+        # Seen from the program, a Wayland session is WAYLAND_DISPLAY beside an
+        # XWayland DISPLAY; under plain X11 nothing is said.
+        for wayland, said in (({"WAYLAND_DISPLAY": "wayland-0"}, True), ({}, False)):
+            with self.subTest(wayland=bool(wayland)), self.own_run():
+                x = self.x
+                app = self.program.prepare_app(x, tails={1: CHINESE})
+                proc = x.start([os.path.join(app, self.program.executable)], name=f"xinglu-tail-wayland-{said}",
+                               env=wayland, cwd=x.path("home"))
+                self.addCleanup(x.stop, proc)
+                self.program.wait_window(x, programs.MAIN_TITLE, proc)
+                if said:
+                    notice = self.program.wait_window(x, self.APP_TITLE, proc)
+                    x.activate(notice)
+                    x.key("Return")
+                    wait_until(lambda: not self.program.find_windows(x, self.APP_TITLE, proc),
+                               message="the notice closes with its OK button")
+                    said_lines = [l for l in x.log(proc).splitlines() if self.NOTICE in l]
+                    self.assertEqual(len(said_lines), 1, x.log(proc))
+                else:
+                    self.assertEqual(self.program.find_windows(x, self.APP_TITLE, proc), [])
+                    self.assertNotIn(self.NOTICE, x.log(proc))
+                target = self.program.start_target(x, app)
+                self.addCleanup(x.stop, target.proc)
+                self.program.press(x, "F8")
+                wait_until(lambda: (r := target.record()) and r["pastes"],
+                           timeout=PASTE_BOUND, message="F8 pastes")
+                self.assertEqual(target.record()["pastes"], [slot_text(CHINESE)])
+
+
 if __name__ == "__main__":
     programs.main(PROGRAM)
