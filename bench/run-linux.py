@@ -5,8 +5,10 @@ and the idle resident memory of the program, on a private virtual display.
 usage: bench/run-linux.py <linux build folder>
 """
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -26,6 +28,20 @@ def memory_kib(pid):
     return fields.get("Rss", 0), fields.get("Anonymous", 0)
 
 
+def instructions_per_idle_tick(build, env, ticks=2000):
+    """Instructions inside the poller's tick, counted by callgrind: the same figure on
+    every run of the same binary."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out_file = os.path.join(tmp, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}",
+                        "--toggle-collect=tail::HotkeyPoller::tick()",
+                        os.path.join(build, "bench", "tick_bench"), "--idle-only", str(ticks)],
+                       env=env, capture_output=True, check=True, timeout=600)
+        with open(out_file) as f:
+            totals = [line for line in f if line.startswith("totals:")]
+    return round(int(totals[0].split()[1]) / ticks) if totals else "?"
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/linux")
     with xsession.XSession("bench") as x:
@@ -35,6 +51,11 @@ def main():
         if out.returncode:
             sys.stderr.write(out.stderr)
             return out.returncode
+        if shutil.which("valgrind"):
+            print(f"idle tick under callgrind: {instructions_per_idle_tick(build, x.env)} "
+                  "instructions")
+        else:
+            print("idle tick under callgrind: not measured, valgrind is not installed")
         app = xsession.prepare_app(os.path.join(build, "app"), x.path())
         proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
         x.wait_window(name=MAIN_TITLE, proc=proc)

@@ -1,6 +1,7 @@
 // The poller's cost on the Linux program, on a real X display:
 //  - an idle tick: time, heap allocations and X requests per tick;
 //  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected.
+// `tick_bench --idle-only N` runs N idle ticks and nothing else, for callgrind.
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -38,6 +40,8 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 int main(int argc, char** argv) {
+    const bool idleOnly = argc == 3 && std::strcmp(argv[1], "--idle-only") == 0;
+    const int idleTicks = idleOnly ? std::atoi(argv[2]) : 200000;
     tail::X11Keyboard keyboard;
     if (!keyboard.ok()) {
         std::fprintf(stderr, "tick_bench needs an X display with XInput2 and XTest\n");
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
         program.start();
         tail::Form1& form = program.form1();
         form.window()->setText("Text1", "a tail");
-        constexpr int kTicks = 200000;
+        const int kTicks = idleTicks;
         const long allocBefore = allocations;
         const unsigned long requestsBefore = keyboard.requestsSent();
         const auto start = Clock::now();
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
                     double(keyboard.requestsSent() - requestsBefore) / kTicks, kTicks);
         form.window()->close();
     }
+    if (idleOnly)
+        return 0;
     {
         tail::bench::PressedF8Desktop pressed(desktop);
         tail::Program program(pressed, windows);
