@@ -1,6 +1,6 @@
 """Cases of the tail files and the options file shared by the Linux and the Windows
 program: what is edited survives a restart, a first start without a data folder creates
-it at the close, a read-only tail file is named in one message while the rest is saved,
+it at the close, the end of the session saves as a close does, a read-only tail file is named in one message while the rest is saved,
 and an unreadable tail file stops the start.
 
 PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
@@ -95,6 +95,19 @@ class PersistenceCases:
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
         # Without edits a run leaves every file as it was: nothing grows.
         self.assertEqual(snapshot(app), saved)
+
+    def test_end_of_session_saves_like_a_close(self):
+        app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
+        program, main = self.start_shown(app)
+        self.x.activate(main)
+        self.click(main, TEXT1)
+        self.x.key("ctrl+a")
+        self.x.type_text("saved at log-out")
+        self.click(main, CHECK1)
+        self.program.end_session(self.x, program)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at log-out\r\n")
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
 
     def test_first_start_without_a_data_folder(self):
         app = self.program.prepare_app(self.x)

@@ -14,6 +14,7 @@ Both offer the same few operations, so that a test body is written once:
 import argparse
 import json
 import os
+import signal
 import sys
 import time
 import unittest
@@ -133,6 +134,10 @@ class LinuxProgram(Program):
     def _start_target(self, x, record, extra_args):
         return x.start([self.target, self.target_title, record, *extra_args], name="tail-target")
 
+    def end_session(self, x, proc):
+        """What a log-out or shut-down sends a program without a session manager."""
+        proc.send_signal(signal.SIGTERM)
+
     def _owned_by(self, proc):
         return {"pid": proc.pid}
 
@@ -164,6 +169,10 @@ class WineProgram(Program):
     def _start_target(self, x, record, extra_args):
         args = [self.target_title, winesession.windows_path(record), *extra_args]
         return x.start_exe(self.target, args, name="win32_target")
+
+    def end_session(self, x, proc):
+        """Wine's log-off: WM_QUERYENDSESSION and WM_ENDSESSION to every window."""
+        x.run(["wine", "wineboot", "--end-session"], timeout=self.step_bound)
 
     def _owned_by(self, proc):
         return {}  # the Windows process is not the one started; titles tell windows apart

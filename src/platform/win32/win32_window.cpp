@@ -370,6 +370,13 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         close();
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Log-off or shut-down: unloaded as at a close, so the slots are saved.
+        if (wp)
+            close();
+        return 0;
     case WM_NCDESTROY:
         hwnd_ = nullptr;
         if (!destroying_)

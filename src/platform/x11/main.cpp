@@ -1,5 +1,6 @@
 // The Linux/X11 program: Qt Widgets for the windows, Xlib for the keys.
 #include "platform/x11/qt_window_system.h"
+#include "platform/x11/session_end.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
 #include "windows/form1_def.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     tail::X11Desktop desktop(keyboard);
     tail::QtWindowSystem windows;
     tail::Program program(desktop, windows);
+    tail::SessionEnd sessionEnd([&windows] { windows.closeAll(); });
     program.start();
 
     if (wayland) {

@@ -339,6 +339,14 @@ QtWindow* QtWindowSystem::find(std::string_view name) const {
     return nullptr;
 }
 
+void QtWindowSystem::closeAll() {
+    std::vector<QtWindow*> open;
+    for (auto& w : windows_)
+        open.push_back(w.get());
+    for (QtWindow* w : open)
+        w->close();
+}
+
 void QtWindowSystem::unloaded(QtWindow* window) {
     auto it = std::find_if(windows_.begin(), windows_.end(),
                            [window](auto& w) { return w.get() == window; });

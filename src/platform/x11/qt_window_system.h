@@ -63,6 +63,8 @@ class QtWindowSystem : public WindowSystem {
 
     // The loaded window of that name, or nullptr.
     QtWindow* find(std::string_view name) const;
+    // Closes every loaded window, each with its unload; the program then ends.
+    void closeAll();
 
   private:
     friend class QtWindow;
