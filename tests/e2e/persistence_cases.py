@@ -63,14 +63,19 @@ class PersistenceCases:
         self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
                      window=main)
 
-    def test_edits_survive_a_restart(self):
+    def start_and_edit_slot1(self, text):
+        """Starts the program on an old tail, replaces slot 1's text and ticks its option."""
         app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
         program, main = self.start_shown(app)
         self.x.activate(main)
         self.click(main, TEXT1)
         self.x.key("ctrl+a")
-        self.x.type_text("edited tail")
+        self.x.type_text(text)
         self.click(main, CHECK1)
+        return app, program, main
+
+    def test_edits_survive_a_restart(self):
+        app, program, main = self.start_and_edit_slot1("edited tail")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
         self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited tail\r\n")
@@ -97,13 +102,7 @@ class PersistenceCases:
         self.assertEqual(snapshot(app), saved)
 
     def test_end_of_session_saves_like_a_close(self):
-        app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
-        program, main = self.start_shown(app)
-        self.x.activate(main)
-        self.click(main, TEXT1)
-        self.x.key("ctrl+a")
-        self.x.type_text("saved at log-out")
-        self.click(main, CHECK1)
+        app, program, _ = self.start_and_edit_slot1("saved at log-out")
         self.program.end_session(self.x, program)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
         self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at log-out\r\n")
