@@ -39,7 +39,10 @@ class PressedF8Desktop : public Desktop {
     void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
     void openUrl(std::string_view) override {}
     void messageBox(std::string_view, std::string_view) override {}
-    std::string programFolder() override { return real_.programFolder(); }
+    std::optional<std::string> programFolder() override { return real_.programFolder(); }
+    bool claimDataFolder(std::string_view folder, std::function<void()> another) override {
+        return real_.claimDataFolder(folder, std::move(another));
+    }
 
   private:
     Desktop& real_;

@@ -2,8 +2,8 @@
 // (GBK text: Chinese and ASCII lines with CR LF), and the save at the close. The
 // load must be linear: ten times the bytes, about ten times the time.
 #include "platform/fake/fake_window_system.h"
+#include "platform/os/file_io.h"
 #include "store/data_folder.h"
-#include "store/file_io.h"
 #include "store/tail_files.h"
 #include "windows/form1_def.h"
 

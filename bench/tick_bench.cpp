@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     tail::X11Desktop desktop(keyboard);
-    tail::QtWindowSystem windows;
+    tail::QtWindowSystem windows(tail::kAppTitle);
 
     {
         tail::Program program(desktop, windows);

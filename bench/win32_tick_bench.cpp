@@ -43,7 +43,7 @@ int main() {
     tail::Win32Desktop real(instance);
     tail::bench::PressedF8Desktop desktop(real);
     desktop.pressed = false;
-    tail::Win32WindowSystem windows(instance);
+    tail::Win32WindowSystem windows(instance, tail::kAppTitle);
     tail::Program program(desktop, windows);
     program.start();
     tail::Form1& form = program.form1();

@@ -34,7 +34,8 @@ class Desktop {
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.
     virtual ClipboardSet setClipboardText(std::string_view text) = 0;
-    // The clipboard's plain text; nullopt when it holds no text or cannot be read.
+    // The clipboard's plain text with CR LF line ends; "" when it holds no text,
+    // nullopt when it cannot be read (another program holds it open).
     virtual std::optional<std::string> clipboardText() = 0;
 
     // Injects the chord into the window that has the keyboard focus; returns at once.
@@ -51,8 +52,16 @@ class Desktop {
     // A modal message box with an OK button.
     virtual void messageBox(std::string_view text, std::string_view caption) = 0;
 
-    // The folder that holds the program file, without a trailing separator.
-    virtual std::string programFolder() = 0;
+    // The folder that holds the program file, without a trailing separator unless
+    // it is a drive's root; nullopt when it cannot be found or named.
+    virtual std::optional<std::string> programFolder() = 0;
+
+    // Claims the data folder for this copy of the program, for as long as it runs.
+    // True: no other copy has it; from now on `anotherStart` runs, on the UI thread,
+    // whenever a later start of the same folder gives way to this copy. False:
+    // another copy has it and has been asked to come forward.
+    virtual bool claimDataFolder(std::string_view dataFolder,
+                                 std::function<void()> anotherStart) = 0;
 };
 
 } // namespace tail

@@ -1,6 +1,6 @@
 #include "store/data_folder.h"
 
-#include "store/file_io.h"
+#include "platform/os/file_io.h"
 
 namespace tail {
 
@@ -24,6 +24,11 @@ std::string tailFilePath(std::string_view dataFolder, int slot) {
 
 std::string optionsFilePath(std::string_view dataFolder) {
     return std::string(dataFolder) + "/brisvan.ini";
+}
+
+std::string programFolderProblemMessage() {
+    return "找不到本程序所在的文件夹，无法确定数据文件夹 brisvan 的位置。\n\n"
+           "程序没有启动，也没有读写任何文件。";
 }
 
 std::string loadProblemMessage(const FileProblem& problem) {

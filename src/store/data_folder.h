@@ -19,6 +19,8 @@ std::string tailFilePath(std::string_view dataFolder, int slot);
 // brisvan.ini.
 std::string optionsFilePath(std::string_view dataFolder);
 
+// The program's own folder could not be found: it does not start.
+std::string programFolderProblemMessage();
 // A tail file that exists but cannot be read: the program does not start.
 std::string loadProblemMessage(const FileProblem& problem);
 // Files that could not be written at the close, all in one message.

@@ -9,6 +9,12 @@ namespace tail {
 
 class Window;
 
+// Module duxie's one function, reading one value from an INI file: the key's
+// value as UTF-8 text, or the empty text when the file, the section or the key is
+// missing. Read through a buffer of 255 bytes, so a value comes back cut to its
+// first 254 bytes in the ANSI code page.
+std::string ReadIni(std::string_view section, std::string_view key, std::string_view file);
+
 // How an option's text reads as a number: blanks before and after aside, an
 // optional sign, digits and an optional decimal fraction, compared by exact value.
 enum class NumberReading { Zero, One, OtherNumber, NotANumber };

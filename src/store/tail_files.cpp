@@ -1,9 +1,9 @@
 #include "store/tail_files.h"
 
-#include "platform/codepage.h"
+#include "platform/os/codepage.h"
+#include "platform/os/file_io.h"
 #include "platform/window_system.h"
 #include "slots/tail_slot.h"
-#include "store/file_io.h"
 
 namespace tail {
 

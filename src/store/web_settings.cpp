@@ -1,7 +1,7 @@
 #include "store/web_settings.h"
 
-#include "platform/codepage.h"
-#include "platform/profile.h"
+#include "platform/os/codepage.h"
+#include "platform/os/profile.h"
 
 #include <vector>
 

@@ -1,9 +1,11 @@
 #include "windows/form1.h"
 
 #include "platform/desktop.h"
+#include "slots/slot_commands.h"
 #include "store/options.h"
 #include "store/tail_files.h"
 #include "store/web_settings.h"
+#include "windows/app_title.h"
 #include "windows/form1_def.h"
 
 namespace tail {
@@ -11,13 +13,11 @@ namespace tail {
 Form1::Form1(Desktop& desktop, WindowSystem& windows, WebAddresses addresses)
     : desktop_(desktop), windows_(windows), addresses_(std::move(addresses)) {}
 
-std::string Form1::dataFolder() const {
-    return dataFolderOf(desktop_.programFolder());
-}
-
-bool Form1::show() {
-    if (!window_)
+bool Form1::show(const std::string& dataFolder) {
+    if (!window_) {
+        dataFolder_ = dataFolder;
         windows_.load(kForm1, *this);
+    }
     if (loadProblem_) {
         desktop_.messageBox(loadProblemMessage(*loadProblem_), kAppTitle);
         windows_.exit(1);
@@ -30,36 +30,61 @@ bool Form1::show() {
 
 void Form1::onLoad(Window& window) {
     window_ = &window;
-    poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window);
-    const std::string folder = dataFolder();
-    loadProblem_ = LoadTailFiles(window, folder);
-    if (loadProblem_)
+    loadProblem_ = LoadTailFiles(window, dataFolder_);
+    if (loadProblem_) {
+        // The keys stay unwatched behind the message that the start failed.
+        window.setEnabled("Timer2", false);
         return;
-    const std::string ini = optionsFilePath(folder);
+    }
+    const std::string ini = optionsFilePath(dataFolder_);
     const auto read = LoadOptions(window, ini);
     IniCheck1 = read[0];
     IniCheck2 = read[1];
     IniCheck3 = read[2];
     LoadWebAddresses(ini, addresses_);
+    poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window);
+}
+
+std::vector<FileProblem> Form1::saveFiles() {
+    if (!window_ || loadProblem_)
+        return {};
+    std::vector<FileProblem> problems = SaveTailFiles(*window_, dataFolder_);
+    const std::string ini = optionsFilePath(dataFolder_);
+    if (auto reason = SaveOptions(*window_, ini))
+        problems.push_back({ini, *reason});
+    return problems;
+}
+
+void Form1::tellSaveProblems(const std::vector<FileProblem>& problems) {
+    if (!problems.empty())
+        desktop_.messageBox(saveProblemsMessage(problems), kAppTitle);
 }
 
 void Form1::onUnload() {
-    if (window_ && !loadProblem_) {
-        const std::string folder = dataFolder();
-        std::vector<FileProblem> problems = SaveTailFiles(*window_, folder);
-        const std::string ini = optionsFilePath(folder);
-        if (auto reason = SaveOptions(*window_, ini))
-            problems.push_back({ini, *reason});
-        if (!problems.empty())
-            desktop_.messageBox(saveProblemsMessage(problems), kAppTitle);
-    }
+    tellSaveProblems(saveFiles());
+    if (window_)
+        window_->removeTrayIcon();
     poller_.reset();
     window_ = nullptr;
 }
 
 void Form1::onClick(std::string_view control) {
-    if (control == "Command1" && isWebAddress(addresses_.homepage))
-        desktop_.openUrl(addresses_.homepage);
+    if (control == "Command1") {
+        if (isWebAddress(addresses_.homepage))
+            desktop_.openUrl(addresses_.homepage);
+    } else if (control == "Command3") {
+        window_->minimise();
+    } else if (const TailSlot* slot = slotOfLockButton(control)) {
+        toggleLock(*window_, *slot);
+    } else if (const TailSlot* slot = slotOfPasteButton(control)) {
+        pasteIn(*window_, desktop_, *slot);
+    } else if (control == "Command11") {
+        showCheckValues(*window_, desktop_);
+    } else if (control == "F01") {
+        openFromTray();
+    } else if (control == "F02") {
+        exitFromTray();
+    }
 }
 
 void Form1::onTimer(std::string_view timer) {

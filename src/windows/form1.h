@@ -1,4 +1,6 @@
 #pragma once
+// The main window's handlers: the load and unload that read and write the data
+// files, the slot commands, the hotkey poller's timer, the tray.
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
 #include "store/data_folder.h"
@@ -7,38 +9,62 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tail {
 
 class Desktop;
 
-// The main window's handlers.
+// The tray icon's tip.
+inline constexpr std::string_view kTrayTip = "已最小化到托盘";
+
 class Form1 : public WindowHandler {
   public:
     Form1(Desktop& desktop, WindowSystem& windows, WebAddresses addresses);
 
-    // Loads and shows the window. When a tail file cannot be read the window is not
-    // shown: the user is told why and the program ends with code 1; returns false.
-    bool show();
+    // Loads the window with the slots of the data folder and shows it. When a tail
+    // file cannot be read the window is not shown: the user is told why and the
+    // program ends with code 1; returns false.
+    bool show(const std::string& dataFolder);
     bool loaded() const { return window_ != nullptr; }
     Window* window() { return window_; }
     HotkeyPoller* poller() { return poller_.get(); }
+
+    // Writes the slots and the options to their files now, as the close does;
+    // returns the files that could not be written. Nothing before a load succeeded.
+    std::vector<FileProblem> saveFiles();
+    // Another start of the program gave way to this one: the window comes back
+    // from the tray or the taskbar, to the front, with the focus.
+    void comeForward();
 
     void onLoad(Window& window) override;
     void onUnload() override;
     void onClick(std::string_view control) override;
     void onTimer(std::string_view timer) override;
+    void onResize() override;
+    void onTrayIcon(TrayMouse event) override;
+
+    // Shows the tray icon and hides the window; a desktop without a notification
+    // area keeps the window minimised on its taskbar instead.
+    void WindowStyle();
 
     // The option texts that the load read from the options file.
     std::string IniCheck1, IniCheck2, IniCheck3;
+    // Where the window stood at its last resize notification, in twips.
+    int SavedTop = 0, SavedLeft = 0;
 
   private:
-    std::string dataFolder() const;
+    void restoreByDoubleClick();
+    void openFromTray(); // F01
+    void exitFromTray(); // F02
+    void tellSaveProblems(const std::vector<FileProblem>& problems);
 
     Desktop& desktop_;
     WindowSystem& windows_;
     WebAddresses addresses_;
+    std::string dataFolder_;
     Window* window_ = nullptr;
+    // Made once the load has read the files: no key is watched before.
     std::unique_ptr<HotkeyPoller> poller_;
     // A tail file that stopped the start; nothing is saved at the unload then.
     std::optional<FileProblem> loadProblem_;

@@ -1,5 +1,7 @@
 #include "windows/form1_def.h"
 
+#include "slots/slot_commands.h"
+
 #include <array>
 
 namespace tail {
@@ -82,10 +84,11 @@ constexpr std::array kControls{
     button("Command4", "使用说明", {2080, 8160, 1335, 495}, 2),
     button("Command1", "作者主页", {3920, 8160, 1335, 495}, 0),
     button("Command3", "后台运行", {5760, 8160, 1215, 495}, 16),
-    // Beyond the right edge of the client area: never seen, reached with Tab.
-    button("Command5", "开锁", {8640, 960, 1095, 255}, 5),
-    button("Command6", "开锁", {8640, 1560, 1095, 255}, 12),
-    button("Command7", "开锁", {8640, 2160, 1095, 255}, 4),
+    // Beyond the right edge of the client area: never seen, reached with Tab. The
+    // text boxes start editable, so the lock buttons start offering to lock them.
+    button("Command5", kLockCaption, {8640, 960, 1095, 255}, 5),
+    button("Command6", kLockCaption, {8640, 1560, 1095, 255}, 12),
+    button("Command7", kLockCaption, {8640, 2160, 1095, 255}, 4),
     button("Command11", "Command11", {8280, 3840, 615, 375}, 20),
     timer("Timer2", 500),
     menu("F00", "星鹿仔贴吧小尾巴"),

@@ -1,12 +1,11 @@
 #pragma once
+// The main window's definition.
 #include "windows/window_def.h"
 
 namespace tail {
 
-// The main window: three tail slots, a banner, four buttons along the bottom,
-// the lock buttons and Command11 beyond the right edge, and the poller's timer.
+// Three tail slots, a banner, four buttons along the bottom, the lock buttons and
+// Command11 beyond the right edge, the poller's timer and the tray menu.
 extern const WindowDef kForm1;
-
-inline constexpr std::string_view kAppTitle = "星鹿仔贴吧小尾巴";
 
 } // namespace tail

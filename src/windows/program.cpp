@@ -1,12 +1,29 @@
 #include "windows/program.h"
 
+#include "platform/desktop.h"
+#include "store/data_folder.h"
+
 namespace tail {
 
 Program::Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses)
-    : form1_(desktop, windows, std::move(addresses)) {}
+    : desktop_(desktop), windows_(windows), form1_(desktop, windows, std::move(addresses)) {}
 
 void Program::start() {
-    form1_.show();
+    // Never any other folder: files written elsewhere would be lost to the user.
+    const std::optional<std::string> folder = desktop_.programFolder();
+    if (!folder || folder->empty()) {
+        desktop_.messageBox(programFolderProblemMessage(), kAppTitle);
+        windows_.exit(1);
+        return;
+    }
+    const std::string data = dataFolderOf(*folder);
+    // One copy per data folder: a second would paste every key twice and, at the
+    // close, overwrite the first copy's edits with its own.
+    if (!desktop_.claimDataFolder(data, [this] { form1_.comeForward(); })) {
+        windows_.exit(0);
+        return;
+    }
+    form1_.show(data);
 }
 
 } // namespace tail

@@ -1,16 +1,23 @@
 #pragma once
+// The program's windows and how it starts; each desktop's main() runs it.
+#include "windows/app_title.h"
 #include "windows/form1.h"
 
 namespace tail {
 
-// The program's windows and how it starts; each desktop's main() runs it.
 class Program {
   public:
     Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses = {});
+
+    // Finds the data folder beside the program and shows the main window. Ends the
+    // program instead when the folder cannot be found (code 1) or another copy of
+    // the program already uses it (code 0, after asking that copy to come forward).
     void start();
     Form1& form1() { return form1_; }
 
   private:
+    Desktop& desktop_;
+    WindowSystem& windows_;
     Form1 form1_;
 };
 

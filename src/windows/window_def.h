@@ -3,15 +3,24 @@
 // named controls. The backends build real windows from these tables.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tail {
 
 enum class ControlKind { Label, TextBox, Button, CheckBox, PictureBox, Image, Line, Timer, Menu };
 
 // Positions and sizes are in twips: 1440 to the inch, 15 to the pixel at 96 dpi.
+// A control's place in its container. A line runs from (left, top) to
+// (left + width, top + height) and is horizontal or vertical.
 struct Twips {
     int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct TwipsPoint {
+    int left = 0, top = 0;
+    bool operator==(const TwipsPoint&) const = default;
 };
 
 struct Rgb {
@@ -36,7 +45,7 @@ struct ControlDef {
     bool multiLine = false;         // text box: several lines, vertical scroll bar
     bool autoSize = false;          // label: sizes itself to its caption
     const FontDef* font = nullptr;  // nullptr: the window's default font
-    const Rgb* foreColor = nullptr; // nullptr: the default colour
+    const Rgb* foreColor = nullptr; // text or line colour; nullptr: the default colour
     std::string_view picture;       // asset name, for picture boxes and images
     int interval = 0;               // timer: milliseconds; 0 = stopped
 };
@@ -60,6 +69,18 @@ struct WindowDef {
         return nullptr;
     }
 };
+
+// Kinds whose clicks reach the window's handler.
+constexpr bool isClickable(ControlKind kind) {
+    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::Label || kind == ControlKind::PictureBox ||
+           kind == ControlKind::Image || kind == ControlKind::Menu;
+}
+
+// What is wrong with a definition, one line per fault; empty when it is sound.
+// Names are unique, a control's parent is a picture box defined before it (a menu
+// entry's a menu), tab indexes are unique, lines are straight.
+std::vector<std::string> checkWindowDef(const WindowDef& def);
 
 // Pixels for a length in twips at the given dots per inch, rounded to nearest.
 constexpr int twipsToPixels(int twips, int dpi) {

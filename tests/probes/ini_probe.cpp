@@ -3,7 +3,7 @@
 // One call per line, names and values in hex ("-" for empty), paths as they are:
 //   get <path> <buffer size> <section> <key>  ->  <count> <buffer bytes 0 to count>
 //   set <path> <section> <key> <value>        ->  ok | failed
-#include "platform/profile.h"
+#include "platform/os/profile.h"
 
 #include <algorithm>
 #include <fstream>

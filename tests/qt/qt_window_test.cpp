@@ -44,7 +44,7 @@ TEST(TailTextBox, AnEditGivesCrLfLineEnds) {
 
 class QtWindowTest : public ::testing::Test {
   protected:
-    QtWindowSystem system;
+    QtWindowSystem system{"test"};
     Recorder handler;
     QtWindow* window = nullptr;
     void SetUp() override {

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
+#include "store/data_folder.h"
 #include "temp_folder.h"
 #include "windows/form1.h"
 
@@ -17,7 +18,7 @@ struct MainWindowFixture {
 
     MainWindowFixture() {
         desktop.folder = programFolder.utf8();
-        form.show();
+        form.show(dataFolderOf(programFolder.utf8()));
         win = windows.find("Form1");
     }
     void tick() { win->tick("Timer2"); }

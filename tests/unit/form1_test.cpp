@@ -52,7 +52,7 @@ TEST_F(Form1Test, HomepageThatIsNoWebAddressIsNotOpened) {
     FakeDesktop d;
     FakeWindowSystem ws;
     Form1 form{d, ws, WebAddresses{.homepage = "file:///etc/passwd"}};
-    form.show();
+    form.show(dataFolderOf(programFolder.utf8()));
     ws.find("Form1")->click("Command1");
     EXPECT_TRUE(d.log.empty());
 }
@@ -62,7 +62,7 @@ TEST_F(Form1Test, SlotsStartEmptyAndUnticked) {
         EXPECT_EQ(win->text(slot.text), "");
         EXPECT_EQ(win->value(slot.check), 0);
     }
-    EXPECT_TRUE(win->shown);
+    EXPECT_TRUE(win->shown());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "store/ini_text.h"
+#include "platform/os/ini_text.h"
 
 #include <gtest/gtest.h>
 

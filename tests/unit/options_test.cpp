@@ -1,7 +1,6 @@
-#include "platform/codepage.h"
 #include "platform/fake/fake_window_system.h"
-#include "platform/profile.h"
-#include "store/duxie.h"
+#include "platform/os/codepage.h"
+#include "platform/os/profile.h"
 #include "store/options.h"
 #include "temp_folder.h"
 #include "windows/form1_def.h"
@@ -67,7 +66,8 @@ TEST_F(OptionsFileTest, SaveCreatesTheFileInItsFormat) {
     EXPECT_EQ(SaveOptions(form, ini), std::nullopt);
     EXPECT_EQ(readBytes(folder.path / "brisvan.ini"),
               "[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=0\r\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "brisvan.ini.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary file left";
 }
 
 TEST_F(OptionsFileTest, SaveChangesTheThreeKeysAndNothingElse) {

@@ -1,7 +1,7 @@
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "temp_folder.h"
-#include "windows/form1.h"
+#include "windows/program.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -26,15 +26,17 @@ class PersistenceTest : public ::testing::Test {
     struct Run {
         FakeDesktop desktop;
         FakeWindowSystem windows;
-        Form1 form;
+        Program program;
+        Form1& form = program.form1();
         FakeWindow* win = nullptr;
         bool shown = false;
 
         Run(const std::string& folder, WebAddresses addresses = {})
-            : form(desktop, windows, std::move(addresses)) {
+            : program(desktop, windows, std::move(addresses)) {
             desktop.folder = folder;
-            shown = form.show();
+            program.start();
             win = windows.find("Form1");
+            shown = win && win->shown();
         }
     };
     std::unique_ptr<Run> start(WebAddresses addresses = {}) {
@@ -56,7 +58,7 @@ class PersistenceTest : public ::testing::Test {
 TEST_F(PersistenceTest, FirstStartWithoutDataFolderCreatesItAtTheClose) {
     auto run = start();
     ASSERT_TRUE(run->shown);
-    EXPECT_TRUE(run->win->shown);
+    EXPECT_TRUE(run->win->shown());
     EXPECT_EQ(run->win->text("Text1"), "");
     EXPECT_EQ(run->win->value("Check1"), 0);
     EXPECT_FALSE(fs::exists(data)) << "nothing is written at the start";
@@ -80,6 +82,7 @@ TEST_F(PersistenceTest, EditsSurviveARestartAndFilesDoNotGrow) {
     const Files first = snapshot();
 
     for (int again = 0; again < 2; ++again) {
+        run.reset(); // its data folder is free once it has ended
         run = start();
         ASSERT_TRUE(run->shown);
         EXPECT_EQ(run->win->text("Text1"), "第一条\r\n第二行");
@@ -136,13 +139,19 @@ TEST_F(PersistenceTest, UnreadableTailFileStopsTheStartAndNothingIsWritten) {
         auto run = start();
         EXPECT_FALSE(run->shown);
         ASSERT_NE(run->win, nullptr);
-        EXPECT_FALSE(run->win->shown);
+        EXPECT_FALSE(run->win->shown());
         EXPECT_EQ(run->windows.exitCode, 1);
         ASSERT_EQ(run->desktop.log.size(), 1u);
         const std::string& message = run->desktop.log[0];
         EXPECT_NE(message.find("xinglu2.txt"), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         EXPECT_EQ(run->win->value("Check1"), 0) << "the options are not read";
+        // No key is watched behind the message: no poller, and its timer never ran.
+        EXPECT_FALSE(run->win->timerRunning("Timer2"));
+        EXPECT_EQ(run->form.poller(), nullptr);
+        run->desktop.tap(HotKey::F8);
+        run->win->tick("Timer2");
+        EXPECT_EQ(run->desktop.keyQueries, 0);
         // Whatever the desktop does with the window now, nothing is written.
         run->win->close();
         EXPECT_EQ(snapshot(), before);
@@ -187,7 +196,8 @@ TEST_F(PersistenceTest, UnwritableTailFileAtTheCloseLeavesItAndSavesTheRest) {
         EXPECT_EQ(after["brisvan/xinglu2.txt"], before.at("brisvan/xinglu2.txt"));
         EXPECT_EQ(after["brisvan/xinglu3.txt"], "new\r\n");
         EXPECT_EQ(after["brisvan/brisvan.ini"], "[peizhi]\r\nCheck1=0\r\nCheck2=0\r\nCheck3=1\r\n");
-        EXPECT_EQ(after.count("brisvan/xinglu2.txt.tmp"), 0u) << "no temporary file left";
+        for (const auto& [name, bytes] : after)
+            EXPECT_FALSE(name.ends_with(".tmp")) << name << ": no temporary file left";
         fs::permissions(data / "xinglu2.txt", fs::perms::owner_all, fs::perm_options::add);
     }
 }

@@ -1,5 +1,5 @@
-#include "platform/codepage.h"
-#include "store/file_io.h"
+#include "platform/os/codepage.h"
+#include "platform/os/file_io.h"
 #include "store/tail_files.h"
 #include "temp_folder.h"
 

@@ -26,7 +26,7 @@ struct Recorder : WindowHandler {
 class Win32Form1 : public ::testing::Test {
   protected:
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    Win32WindowSystem windows{instance};
+    Win32WindowSystem windows{instance, "test"};
     Recorder handler;
     Window& form = windows.load(kForm1, handler);
 };
@@ -67,7 +67,7 @@ TEST(Win32DesktopTest, ProgramFolderIsTheExesFolder) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::string exe = win32::narrow(path);
-    const std::string folder = desktop.programFolder();
+    const std::string folder = desktop.programFolder().value_or("");
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '\\');
     EXPECT_EQ(exe.substr(0, exe.find_last_of('\\')), folder);

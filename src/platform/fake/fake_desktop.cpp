@@ -4,6 +4,31 @@
 
 namespace tail {
 
+namespace {
+
+std::map<std::string, std::function<void()>, std::less<>>& claims() {
+    static std::map<std::string, std::function<void()>, std::less<>> all;
+    return all;
+}
+
+} // namespace
+
+FakeDesktop::~FakeDesktop() {
+    for (const auto& folder : claimed_)
+        claims().erase(folder);
+}
+
+bool FakeDesktop::claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) {
+    if (auto it = claims().find(dataFolder); it != claims().end()) {
+        log.push_back("another copy has " + std::string(dataFolder));
+        it->second();
+        return false;
+    }
+    claims().emplace(std::string(dataFolder), std::move(anotherStart));
+    claimed_.emplace_back(dataFolder);
+    return true;
+}
+
 std::uint16_t FakeDesktop::keyState(HotKey key) {
     ++keyQueries;
     std::uint16_t word = 0;
@@ -31,7 +56,11 @@ ClipboardSet FakeDesktop::setClipboardText(std::string_view text) {
 }
 
 std::optional<std::string> FakeDesktop::clipboardText() {
-    return clipboard;
+    if (clipboardUnreadable) {
+        log.push_back("clipboard unreadable");
+        return std::nullopt;
+    }
+    return clipboard.value_or("");
 }
 
 void FakeDesktop::sendChord(Chord chord) {

@@ -12,6 +12,12 @@ namespace tail {
 
 class FakeDesktop : public Desktop {
   public:
+    FakeDesktop() = default;
+    // Gives up the data folders it claimed.
+    ~FakeDesktop() override;
+    FakeDesktop(const FakeDesktop&) = delete;
+    FakeDesktop& operator=(const FakeDesktop&) = delete;
+
     std::vector<std::string> log;
     int keyQueries = 0;
 
@@ -20,10 +26,12 @@ class FakeDesktop : public Desktop {
     void hold(HotKey key) { down_[key] = true; }
     void release(HotKey key) { down_[key] = false; }
 
+    // The clipboard's text; nullopt when it holds no text (a picture, say).
     std::optional<std::string> clipboard;
     bool clipboardFails = false;
-    int clipboardBusyTimes = 0; // the next this many sets find the clipboard busy
-    std::string folder = "/opt/tail";
+    int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
+    bool clipboardUnreadable = false; // another program holds it open
+    std::optional<std::string> folder = "/opt/tail";
 
     // The focused application reads the clipboard after a Ctrl+V.
     void fetchPaste();
@@ -36,11 +44,15 @@ class FakeDesktop : public Desktop {
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
-    std::string programFolder() override { return folder; }
+    std::optional<std::string> programFolder() override { return folder; }
+    // Data folders are claimed across every FakeDesktop of the test process, as
+    // copies of the program on one machine claim them.
+    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
 
   private:
     std::map<HotKey, bool> latched_, down_;
     std::function<void()> fetched_;
+    std::vector<std::string> claimed_;
 };
 
 } // namespace tail

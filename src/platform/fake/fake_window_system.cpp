@@ -2,13 +2,38 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tail {
 
+namespace {
+
+bool hasText(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
+           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::Menu;
+}
+
+bool takesFocus(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
+           kind == ControlKind::CheckBox;
+}
+
+[[noreturn]] void lacks(const FakeControl& c, const char* property) {
+    throw std::out_of_range(std::string(c.def->name) + " has no " + property);
+}
+
+} // namespace
+
 FakeWindow::FakeWindow(FakeWindowSystem& system, const WindowDef& d, WindowHandler& handler)
     : def(d), system_(system), handler_(handler) {
-    for (const auto& c : def.controls)
-        controls_[std::string(c.name)].text = std::string(c.caption);
+    for (const auto& c : def.controls) {
+        FakeControl& control = controls_[std::string(c.name)];
+        control.def = &c;
+        control.text = std::string(c.caption);
+        if (c.kind == ControlKind::Timer)
+            control.enabled = c.interval > 0;
+    }
 }
 
 FakeControl& FakeWindow::at(std::string_view name) {
@@ -22,27 +47,89 @@ const FakeControl& FakeWindow::control(std::string_view name) const {
     return const_cast<FakeWindow*>(this)->at(name);
 }
 
+void FakeWindow::record(std::string line) {
+    system_.log.push_back(std::move(line));
+}
+
+template <class F> void FakeWindow::handle(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        system_.failure = handlerFailureMessage(e.what());
+        system_.exit(1);
+    }
+}
+
 std::string FakeWindow::text(std::string_view c) const {
-    return control(c).text;
+    const FakeControl& control = this->control(c);
+    if (!hasText(control.def->kind))
+        lacks(control, "text");
+    return control.text;
 }
+
 void FakeWindow::setText(std::string_view c, std::string_view text) {
-    at(c).text = std::string(text);
+    FakeControl& control = at(c);
+    if (!hasText(control.def->kind))
+        lacks(control, "text");
+    control.text = std::string(text);
+    if (control.def->kind == ControlKind::TextBox)
+        std::erase(control.text, '\0');
 }
+
 int FakeWindow::value(std::string_view c) const {
-    return control(c).value;
+    const FakeControl& control = this->control(c);
+    if (control.def->kind != ControlKind::CheckBox)
+        lacks(control, "value");
+    return control.value;
 }
+
 void FakeWindow::setValue(std::string_view c, int value) {
-    at(c).value = value;
+    FakeControl& control = at(c);
+    if (control.def->kind != ControlKind::CheckBox)
+        lacks(control, "value");
+    control.value = value;
 }
+
 void FakeWindow::setEnabled(std::string_view c, bool enabled) {
     at(c).enabled = enabled;
 }
+
 void FakeWindow::setReadOnly(std::string_view c, bool readOnly) {
-    at(c).readOnly = readOnly;
+    FakeControl& control = at(c);
+    if (control.def->kind != ControlKind::TextBox)
+        lacks(control, "read-only flag");
+    control.readOnly = readOnly;
 }
+
 void FakeWindow::setFocus(std::string_view c) {
-    at(c);
-    focus = std::string(c);
+    if (c == def.name) {
+        record("focus " + std::string(def.name));
+        return;
+    }
+    const FakeControl& control = at(c);
+    if (!takesFocus(control.def->kind))
+        lacks(control, "focus");
+    if (control.enabled)
+        focus = std::string(c);
+}
+
+void FakeWindow::show() {
+    visible_ = true;
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    const ControlDef* first = nullptr;
+    for (const auto& c : def.controls)
+        if (c.tabIndex >= 0 && takesFocus(c.kind) && (!first || c.tabIndex < first->tabIndex))
+            first = &c;
+    if (first)
+        focus = std::string(first->name);
+    handler_.onResize();
+}
+
+void FakeWindow::hide() {
+    visible_ = false;
+    record("hide " + std::string(def.name));
 }
 
 void FakeWindow::close() {
@@ -51,15 +138,109 @@ void FakeWindow::close() {
     all.erase(std::find_if(all.begin(), all.end(), [this](auto& w) { return w.get() == this; }));
 }
 
+WindowState FakeWindow::state() const {
+    if (!visible_)
+        return WindowState::Hidden;
+    return iconic_ ? WindowState::Minimised : WindowState::Normal;
+}
+
+void FakeWindow::minimise() {
+    visible_ = true;
+    if (iconic_)
+        return;
+    iconic_ = true;
+    record("minimise " + std::string(def.name));
+    handler_.onResize();
+}
+
+void FakeWindow::restore() {
+    visible_ = true;
+    record("restore " + std::string(def.name));
+    if (std::exchange(iconic_, false))
+        handler_.onResize();
+}
+
+TwipsPoint FakeWindow::position() const {
+    return iconic_ ? kMinimisedPosition : position_;
+}
+
+void FakeWindow::move(TwipsPoint to) {
+    position_ = to;
+    record("move " + std::string(def.name) + " " + std::to_string(to.left) + "," +
+           std::to_string(to.top));
+}
+
+void FakeWindow::popupMenu(std::string_view menu) {
+    const FakeControl& control = at(menu);
+    if (control.def->kind != ControlKind::Menu || !control.def->parent.empty())
+        lacks(control, "pop-up menu");
+    poppedUp = std::string(menu);
+    record("popup " + poppedUp);
+}
+
+bool FakeWindow::addTrayIcon(std::string_view tip) {
+    if (!system_.hasTray)
+        return false;
+    if (!trayTip) {
+        trayTip = std::string(tip);
+        record("tray add " + std::string(def.name) + " '" + *trayTip + "'");
+    }
+    return true;
+}
+
+void FakeWindow::removeTrayIcon() {
+    if (std::exchange(trayTip, std::nullopt))
+        record("tray remove " + std::string(def.name));
+}
+
+void FakeWindow::click(std::string_view c) {
+    const FakeControl& control = at(c);
+    if (!isClickable(control.def->kind))
+        throw std::logic_error(std::string(c) + " cannot be clicked");
+    if (!control.enabled)
+        return;
+    if (control.def->kind == ControlKind::CheckBox)
+        at(c).value = control.value == 1 ? 0 : 1;
+    handle([&] { handler_.onClick(c); });
+}
+
+void FakeWindow::tick(std::string_view timer) {
+    if (timerRunning(timer))
+        handle([&] { handler_.onTimer(timer); });
+}
+
+bool FakeWindow::timerRunning(std::string_view timer) const {
+    const FakeControl& control = this->control(timer);
+    if (control.def->kind != ControlKind::Timer)
+        throw std::logic_error(std::string(timer) + " is no timer");
+    return loaded_ && control.enabled;
+}
+
+void FakeWindow::trayMouse(TrayMouse event) {
+    if (trayTip)
+        handle([&] { handler_.onTrayIcon(event); });
+}
+
+void FakeWindow::userMinimise() {
+    handle([&] { minimise(); });
+}
+
 Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     windows_.push_back(std::make_unique<FakeWindow>(*this, def, handler));
     FakeWindow& window = *windows_.back();
     handler.onLoad(window);
+    window.loaded_ = true;
     return window;
 }
 
 void FakeWindowSystem::singleShot(int ms, std::function<void()> fn) {
     timers_.push_back({now_ + ms, std::move(fn)});
+}
+
+void FakeWindowSystem::exit(int code) {
+    if (!exitCode)
+        exitCode = code;
+    log.push_back("exit " + std::to_string(code));
 }
 
 FakeWindow* FakeWindowSystem::find(std::string_view name) {
@@ -79,7 +260,12 @@ void FakeWindowSystem::advance(int ms) {
         now_ = due->due;
         auto fn = std::move(due->fn);
         timers_.erase(due);
-        fn();
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            failure = handlerFailureMessage(e.what());
+            exit(1);
+        }
     }
     now_ = until;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Windows held as plain records of their controls' state, and timers that a
-// test fires by hand.
+// Windows held as plain records of their controls' state, timers that a test
+// fires by hand, and a log of what the windows did on the screen:
+// {"minimise Form1", "tray add Form1 '已最小化到托盘'", "hide Form1"}.
 #include "platform/window_system.h"
 #include "windows/window_def.h"
 
@@ -13,6 +14,7 @@
 namespace tail {
 
 struct FakeControl {
+    const ControlDef* def = nullptr;
     std::string text;
     int value = 0;
     bool enabled = true;
@@ -23,6 +25,9 @@ class FakeWindowSystem;
 
 class FakeWindow : public Window {
   public:
+    // Where a minimised window reports itself, as Windows does.
+    static constexpr TwipsPoint kMinimisedPosition{-480000, -480000};
+
     FakeWindow(FakeWindowSystem& system, const WindowDef& def, WindowHandler& handler);
 
     std::string text(std::string_view control) const override;
@@ -32,32 +37,63 @@ class FakeWindow : public Window {
     void setEnabled(std::string_view control, bool enabled) override;
     void setReadOnly(std::string_view control, bool readOnly) override;
     void setFocus(std::string_view control) override;
-    void show() override { shown = true; }
-    void hide() override { shown = false; }
+    void show() override;
+    void hide() override;
     void close() override;
+    WindowState state() const override;
+    void minimise() override;
+    void restore() override;
+    TwipsPoint position() const override;
+    void move(TwipsPoint to) override;
+    void popupMenu(std::string_view menu) override;
+    bool addTrayIcon(std::string_view tip) override;
+    void removeTrayIcon() override;
 
-    // What a user does.
-    void click(std::string_view control) { handler_.onClick(control); }
-    void tick(std::string_view timer) { handler_.onTimer(timer); }
+    // What a user does. A click reaches the handler only on a clickable control
+    // that is enabled; a tick only from a running timer; a tray event only while
+    // the window has an icon. A handler's exception ends the program, as on the
+    // desktops: the system records the failure and exit code 1.
+    void click(std::string_view control);
+    void tick(std::string_view timer);
+    void trayMouse(TrayMouse event);
+    // The title-bar button; the user drags the window with the mouse.
+    void userMinimise();
+    void userMove(TwipsPoint to) { position_ = to; }
 
     const FakeControl& control(std::string_view name) const;
+    bool timerRunning(std::string_view timer) const;
     const WindowDef& def;
-    bool shown = false;
+    bool shown() const { return visible_; }
     std::string focus;
+    std::optional<std::string> trayTip; // the icon's tip while it has one
+    std::string poppedUp;               // the menu popped up last
 
   private:
+    friend class FakeWindowSystem;
     FakeControl& at(std::string_view name);
+    template <class F> void handle(F&& f);
+    void record(std::string line);
+
     FakeWindowSystem& system_;
     WindowHandler& handler_;
     std::map<std::string, FakeControl, std::less<>> controls_;
+    bool loaded_ = false; // timers run once the load is done
+    bool shownOnce_ = false;
+    bool visible_ = false;
+    bool iconic_ = false;
+    TwipsPoint position_{4000, 2000};
 };
 
 class FakeWindowSystem : public WindowSystem {
   public:
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
-    void exit(int code) override { exitCode = code; }
+    void exit(int code) override;
+
     std::optional<int> exitCode;
+    std::string failure; // the message of a handler's exception that ended the program
+    bool hasTray = true; // the desktop has a notification area
+    std::vector<std::string> log;
 
     // The loaded window of that name, or nullptr.
     FakeWindow* find(std::string_view name);

@@ -3,7 +3,6 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
-#include "windows/form1_def.h"
 #include "windows/program.h"
 
 #include <commctrl.h>
@@ -16,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     try {
         tail::Win32Desktop desktop(instance);
-        tail::Win32WindowSystem windows(instance);
+        tail::Win32WindowSystem windows(instance, tail::kAppTitle);
         tail::Program program(desktop, windows);
         program.start();
         return windows.run();

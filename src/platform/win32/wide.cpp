@@ -24,4 +24,18 @@ std::string narrow(std::wstring_view utf16) {
     return out;
 }
 
+std::optional<std::string> narrowExact(std::wstring_view utf16) {
+    if (utf16.empty())
+        return std::string();
+    const int size = static_cast<int>(utf16.size());
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size, nullptr, 0,
+                                      nullptr, nullptr);
+    if (n <= 0)
+        return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size, out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
 } // namespace tail::win32

@@ -169,8 +169,8 @@ void Win32Desktop::render() {
 
 std::optional<std::string> Win32Desktop::clipboardText() {
     if (!OpenClipboard(hwnd_))
-        return std::nullopt;
-    std::optional<std::string> text;
+        return std::nullopt; // another program holds it open
+    std::string text;
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
         if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
             text = win32::narrow(std::wstring_view(p, wcsnlen(p, GlobalSize(h) / sizeof *p)));
@@ -211,12 +211,12 @@ void Win32Desktop::messageBox(std::string_view text, std::string_view caption) {
                 MB_OK);
 }
 
-std::string Win32Desktop::programFolder() {
+std::optional<std::string> Win32Desktop::programFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0)
-            return {};
+            return std::nullopt;
         if (n < path.size()) {
             path.resize(n);
             break;
@@ -225,11 +225,16 @@ std::string Win32Desktop::programFolder() {
     }
     std::size_t cut = path.find_last_of(L"\\/");
     if (cut == std::wstring::npos)
-        return {};
+        return std::nullopt;
     // A drive's root keeps its separator: "C:\".
     if (cut == 2 && path[1] == L':')
         ++cut;
-    return win32::narrow(std::wstring_view(path).substr(0, cut));
+    // A name with a lone surrogate has no UTF-8 form: the folder cannot be named.
+    return win32::narrowExact(std::wstring_view(path).substr(0, cut));
+}
+
+bool Win32Desktop::claimDataFolder(std::string_view, std::function<void()>) {
+    return true;
 }
 
 } // namespace tail

@@ -25,7 +25,8 @@ class Win32Desktop : public Desktop {
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
-    std::string programFolder() override;
+    std::optional<std::string> programFolder() override;
+    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
 
     // True when Raw Input was registered; without it only GetAsyncKeyState counts.
     bool rawInput() const { return rawInput_; }

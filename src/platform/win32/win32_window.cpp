@@ -187,8 +187,7 @@ void Win32Window::createControls(HINSTANCE instance) {
         if (d.kind == ControlKind::Timer) {
             Control c{&d};
             c.timer = timerId++;
-            if (d.interval > 0)
-                SetTimer(hwnd_, c.timer, static_cast<UINT>(d.interval), nullptr);
+            c.enabled = d.interval > 0; // started when the load is done
             controls_.push_back(c);
         }
 }
@@ -305,6 +304,17 @@ const Win32Window::Control& Win32Window::at(std::string_view name) const {
     throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
 }
 
+Win32Window::Control& Win32Window::timerNamed(std::string_view name) {
+    for (auto& c : controls_)
+        if (c.def->name == name && c.timer)
+            return c;
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+}
+
+[[noreturn]] static void lacks(std::string_view control, const char* property) {
+    throw std::out_of_range(std::string(control) + " has no " + property);
+}
+
 template <class F> void Win32Window::call(F&& f) {
     if (destroying_)
         return;
@@ -362,6 +372,11 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
+    case WM_SIZE:
+        // Minimised, restored or first shown: the handler's resize notification.
+        if (shown_ && (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED))
+            call([&] { handler_.onResize(); });
+        break;
     case WM_DPICHANGED:
         dpi_ = HIWORD(wp);
         layout(dpi_);
@@ -396,38 +411,68 @@ std::string Win32Window::text(std::string_view control) const {
 
 void Win32Window::setText(std::string_view control, std::string_view text) {
     const Control& c = at(control);
-    SetWindowTextW(c.hwnd, win32::widen(text).c_str());
+    std::wstring wide = win32::widen(text);
+    std::erase(wide, L'\0'); // an edit box would end the text at the first one
+    SetWindowTextW(c.hwnd, wide.c_str());
     if (c.def->autoSize)
         sizeLabel(c);
 }
 
 int Win32Window::value(std::string_view control) const {
     const Control& c = at(control);
-    return c.def->kind == ControlKind::CheckBox
-               ? static_cast<int>(SendMessageW(c.hwnd, BM_GETCHECK, 0, 0))
-               : 0;
+    if (c.def->kind != ControlKind::CheckBox)
+        lacks(control, "value");
+    return static_cast<int>(SendMessageW(c.hwnd, BM_GETCHECK, 0, 0));
 }
 
 void Win32Window::setValue(std::string_view control, int value) {
     const Control& c = at(control);
-    if (c.def->kind == ControlKind::CheckBox)
-        SendMessageW(c.hwnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+    if (c.def->kind != ControlKind::CheckBox)
+        lacks(control, "value");
+    SendMessageW(c.hwnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
 void Win32Window::setEnabled(std::string_view control, bool enabled) {
+    const ControlDef* d = def_.find(control);
+    if (d && d->kind == ControlKind::Timer) {
+        Control& t = timerNamed(control);
+        t.enabled = enabled;
+        if (!enabled)
+            KillTimer(hwnd_, t.timer);
+        else if (loaded_)
+            SetTimer(hwnd_, t.timer, static_cast<UINT>(d->interval), nullptr);
+        return;
+    }
     EnableWindow(at(control).hwnd, enabled);
+}
+
+void Win32Window::startTimers() {
+    loaded_ = true;
+    for (const auto& c : controls_)
+        if (c.timer && c.enabled)
+            SetTimer(hwnd_, c.timer, static_cast<UINT>(c.def->interval), nullptr);
 }
 
 void Win32Window::setReadOnly(std::string_view control, bool readOnly) {
     const Control& c = at(control);
-    if (c.def->kind == ControlKind::TextBox)
-        SendMessageW(c.hwnd, EM_SETREADONLY, readOnly, 0);
+    if (c.def->kind != ControlKind::TextBox)
+        lacks(control, "read-only flag");
+    SendMessageW(c.hwnd, EM_SETREADONLY, readOnly, 0);
 }
 
 void Win32Window::setFocus(std::string_view control) {
-    HWND h = at(control).hwnd;
-    lastFocus_ = h;
-    SetFocus(h);
+    if (control == def_.name) {
+        SetForegroundWindow(hwnd_);
+        if (lastFocus_ && IsWindow(lastFocus_))
+            SetFocus(lastFocus_);
+        return;
+    }
+    const Control& c = at(control);
+    if (c.def->kind != ControlKind::TextBox && c.def->kind != ControlKind::Button &&
+        c.def->kind != ControlKind::CheckBox)
+        lacks(control, "focus");
+    lastFocus_ = c.hwnd;
+    SetFocus(c.hwnd);
 }
 
 void Win32Window::focusFirst() {
@@ -452,6 +497,42 @@ void Win32Window::show() {
 void Win32Window::hide() {
     ShowWindow(hwnd_, SW_HIDE);
 }
+
+WindowState Win32Window::state() const {
+    if (!IsWindowVisible(hwnd_))
+        return WindowState::Hidden;
+    return IsIconic(hwnd_) ? WindowState::Minimised : WindowState::Normal;
+}
+
+void Win32Window::minimise() {
+    ShowWindow(hwnd_, SW_MINIMIZE); // WM_SIZE runs the resize notification inside
+}
+
+void Win32Window::restore() {
+    ShowWindow(hwnd_, SW_RESTORE);
+    SetForegroundWindow(hwnd_);
+}
+
+TwipsPoint Win32Window::position() const {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    const int d = static_cast<int>(dpi_);
+    return {MulDiv(r.left, 1440, d), MulDiv(r.top, 1440, d)};
+}
+
+void Win32Window::move(TwipsPoint to) {
+    const int d = static_cast<int>(dpi_);
+    SetWindowPos(hwnd_, nullptr, MulDiv(to.left, d, 1440), MulDiv(to.top, d, 1440), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::popupMenu(std::string_view) {}
+
+bool Win32Window::addTrayIcon(std::string_view) {
+    return false;
+}
+
+void Win32Window::removeTrayIcon() {}
 
 void Win32Window::close() {
     if (std::exchange(closing_, true))

@@ -31,8 +31,18 @@ class Win32Window : public Window {
     void show() override;
     void hide() override;
     void close() override;
+    WindowState state() const override;
+    void minimise() override;
+    void restore() override;
+    TwipsPoint position() const override;
+    void move(TwipsPoint to) override;
+    void popupMenu(std::string_view menu) override;
+    bool addTrayIcon(std::string_view tip) override;
+    void removeTrayIcon() override;
 
     HWND hwnd() const { return hwnd_; }
+    // Starts the timers still enabled; the window system calls it once the load is done.
+    void startTimers();
     WindowHandler& handler() { return handler_; }
 
   private:
@@ -40,6 +50,7 @@ class Win32Window : public Window {
         const ControlDef* def;
         HWND hwnd = nullptr;
         UINT_PTR timer = 0;
+        bool enabled = true; // timers: ticking once the load is done
         HBITMAP picture = nullptr;
     };
 
@@ -55,6 +66,7 @@ class Win32Window : public Window {
     Control* byHwnd(HWND hwnd);
     Control* byId(UINT id);
     const Control& at(std::string_view name) const;
+    Control& timerNamed(std::string_view name);
     template <class F> void call(F&& f);
 
     Win32WindowSystem& system_;
@@ -69,6 +81,7 @@ class Win32Window : public Window {
     std::map<const FontDef*, HFONT> fonts_;
     HWND lastFocus_ = nullptr;
     bool shown_ = false;
+    bool loaded_ = false;
     bool closing_ = false;
     bool destroying_ = false;
 };

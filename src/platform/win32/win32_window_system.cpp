@@ -2,7 +2,6 @@
 
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_window.h"
-#include "windows/form1_def.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +12,8 @@ namespace {
 constexpr wchar_t kTimerClass[] = L"XingluTailTimers";
 }
 
-Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : instance_(instance) {
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance, std::string_view appTitle)
+    : instance_(instance), appTitle_(win32::widen(appTitle)) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = timerProc;
     wc.hInstance = instance;
@@ -35,6 +35,7 @@ Window& Win32WindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     windows_.push_back(std::make_unique<Win32Window>(*this, instance_, def, handler));
     Win32Window& window = *windows_.back();
     handler.onLoad(window);
+    window.startTimers();
     return window;
 }
 
@@ -73,7 +74,7 @@ void Win32WindowSystem::fail(const char* what) {
     if (exiting_)
         return;
     exiting_ = true;
-    MessageBoxW(nullptr, win32::widen(what).c_str(), win32::widen(kAppTitle).c_str(),
+    MessageBoxW(nullptr, win32::widen(handlerFailureMessage(what)).c_str(), appTitle_.c_str(),
                 MB_OK | MB_ICONERROR);
     PostQuitMessage(1);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -15,7 +16,8 @@ class Win32Window;
 
 class Win32WindowSystem : public WindowSystem {
   public:
-    explicit Win32WindowSystem(HINSTANCE instance);
+    // `appTitle` is the caption of the message that a failed handler shows.
+    Win32WindowSystem(HINSTANCE instance, std::string_view appTitle);
     ~Win32WindowSystem() override;
     Win32WindowSystem(const Win32WindowSystem&) = delete;
     Win32WindowSystem& operator=(const Win32WindowSystem&) = delete;
@@ -37,6 +39,7 @@ class Win32WindowSystem : public WindowSystem {
     void destroyed(Win32Window* window);
 
     HINSTANCE instance_;
+    std::wstring appTitle_;
     HWND timerWindow_ = nullptr;
     UINT_PTR nextTimer_ = 1;
     std::map<UINT_PTR, std::function<void()>> singleShots_;

@@ -3,7 +3,6 @@
 #include "platform/x11/session_end.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
-#include "windows/form1_def.h"
 #include "windows/program.h"
 
 #include <QApplication>
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tail::X11Desktop desktop(keyboard);
-    tail::QtWindowSystem windows;
+    tail::QtWindowSystem windows(tail::kAppTitle);
     tail::Program program(desktop, windows);
     tail::SessionEnd sessionEnd([&windows] { windows.closeAll(); });
     program.start();

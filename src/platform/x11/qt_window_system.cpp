@@ -6,14 +6,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 namespace tail {
 
@@ -33,6 +37,15 @@ QRect pixels(const Twips& r) {
     return QRect(px(r.left), px(r.top), px(r.width), px(r.height));
 }
 
+// Twips for a length in device-independent pixels: 15 to the pixel.
+int twips(int pixels) {
+    return pixels * 15;
+}
+
+[[noreturn]] void lacks(std::string_view control, const char* property) {
+    throw std::out_of_range(std::string(control) + " has no " + property);
+}
+
 } // namespace
 
 // The top-level widget; tells its window when the user closes it.
@@ -44,6 +57,12 @@ class QtFrame : public QWidget {
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         owner_.unload();
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        // Minimised by the user or the program, or restored.
+        if (event->type() == QEvent::WindowStateChange && owner_.shownOnce_)
+            owner_.call([this] { owner_.handler_.onResize(); });
     }
 
   private:
@@ -66,6 +85,22 @@ QWidget* QtWindow::frame() const {
 QObject* QtWindow::control(std::string_view name) const {
     auto it = controls_.find(name);
     return it == controls_.end() ? nullptr : it->second;
+}
+
+QObject* QtWindow::at(std::string_view name) const {
+    if (QObject* c = control(name))
+        return c;
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+}
+
+template <class F> void QtWindow::call(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        system_.fail(e.what());
+    } catch (...) {
+        system_.fail("unknown error");
+    }
 }
 
 void QtWindow::build() {
@@ -127,13 +162,14 @@ QObject* QtWindow::make(const ControlDef& c) {
         auto* button = new QPushButton(qs(c.caption), parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button,
-                         [this, name] { handler_.onClick(name); });
+                         [this, name] { call([&] { handler_.onClick(name); }); });
         widget = button;
         break;
     }
     case ControlKind::CheckBox: {
         auto* box = new QCheckBox(qs(c.caption), parent);
-        QObject::connect(box, &QCheckBox::clicked, box, [this, name] { handler_.onClick(name); });
+        QObject::connect(box, &QCheckBox::clicked, box,
+                         [this, name] { call([&] { handler_.onClick(name); }); });
         widget = box;
         break;
     }
@@ -153,9 +189,10 @@ QObject* QtWindow::make(const ControlDef& c) {
     case ControlKind::Timer: {
         auto* timer = new QTimer(frame_.data());
         timer->setInterval(c.interval);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, name] { handler_.onTimer(name); });
-        if (c.interval > 0)
-            timer->start();
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [this, name] { call([&] { handler_.onTimer(name); }); });
+        // Started when the load is done, if still enabled then.
+        timer->setProperty("enabled", c.interval > 0);
         timer->setObjectName(qs(c.name));
         return timer;
     }
@@ -168,7 +205,7 @@ QObject* QtWindow::make(const ControlDef& c) {
         auto* menu = qobject_cast<QMenu*>(control(c.parent));
         QAction* action = menu ? menu->addAction(qs(c.caption)) : new QAction(frame_.data());
         QObject::connect(action, &QAction::triggered, action,
-                         [this, name] { handler_.onClick(name); });
+                         [this, name] { call([&] { handler_.onClick(name); }); });
         action->setObjectName(qs(c.name));
         return action;
     }
@@ -201,38 +238,51 @@ QObject* QtWindow::make(const ControlDef& c) {
 }
 
 std::string QtWindow::text(std::string_view name) const {
-    QObject* c = control(name);
+    QObject* c = at(name);
     if (auto* box = dynamic_cast<TailTextBox*>(c))
         return box->tailText();
     if (auto* line = qobject_cast<QLineEdit*>(c))
         return line->text().toStdString();
-    if (auto* label = qobject_cast<QLabel*>(c))
-        return label->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(c))
         return button->text().toStdString();
-    return {};
+    if (auto* action = qobject_cast<QAction*>(c))
+        return action->text().toStdString();
+    if (auto* menu = qobject_cast<QMenu*>(c))
+        return menu->title().toStdString();
+    const ControlDef* d = def_.find(name);
+    if (auto* label = qobject_cast<QLabel*>(c); label && d->kind == ControlKind::Label)
+        return label->text().toStdString();
+    lacks(name, "text");
 }
 
 void QtWindow::setText(std::string_view name, std::string_view text) {
-    QObject* c = control(name);
+    QObject* c = at(name);
+    const ControlDef* d = def_.find(name);
     if (auto* box = dynamic_cast<TailTextBox*>(c)) {
         box->setTailText(text);
     } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
-        line->setText(qs(text));
-    } else if (auto* label = qobject_cast<QLabel*>(c)) {
-        label->setText(qs(text));
-        const ControlDef* d = def_.find(name);
-        if (d && d->autoSize)
-            label->adjustSize();
+        QString s = qs(text);
+        s.remove(QChar(0));
+        line->setText(s);
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(qs(text));
+    } else if (auto* action = qobject_cast<QAction*>(c)) {
+        action->setText(qs(text));
+    } else if (auto* menu = qobject_cast<QMenu*>(c)) {
+        menu->setTitle(qs(text));
+    } else if (auto* label = qobject_cast<QLabel*>(c); label && d->kind == ControlKind::Label) {
+        label->setText(qs(text));
+        if (d->autoSize)
+            label->adjustSize();
+    } else {
+        lacks(name, "text");
     }
 }
 
 int QtWindow::value(std::string_view name) const {
-    auto* box = qobject_cast<QCheckBox*>(control(name));
+    auto* box = qobject_cast<QCheckBox*>(at(name));
     if (!box)
-        return 0;
+        lacks(name, "value");
     switch (box->checkState()) {
     case Qt::Checked:
         return 1;
@@ -244,9 +294,9 @@ int QtWindow::value(std::string_view name) const {
 }
 
 void QtWindow::setValue(std::string_view name, int value) {
-    auto* box = qobject_cast<QCheckBox*>(control(name));
+    auto* box = qobject_cast<QCheckBox*>(at(name));
     if (!box)
-        return;
+        lacks(name, "value");
     box->setTristate(value == 2);
     box->setCheckState(value == 1   ? Qt::Checked
                        : value == 2 ? Qt::PartiallyChecked
@@ -254,22 +304,49 @@ void QtWindow::setValue(std::string_view name, int value) {
 }
 
 void QtWindow::setEnabled(std::string_view name, bool enabled) {
-    if (auto* w = qobject_cast<QWidget*>(control(name)))
+    QObject* c = at(name);
+    if (auto* w = qobject_cast<QWidget*>(c)) {
         w->setEnabled(enabled);
+    } else if (auto* timer = qobject_cast<QTimer*>(c)) {
+        timer->setProperty("enabled", enabled);
+        if (!enabled)
+            timer->stop();
+        else if (loaded_ && !timer->isActive())
+            timer->start();
+    } else if (auto* action = qobject_cast<QAction*>(c)) {
+        action->setEnabled(enabled);
+    }
 }
 
 void QtWindow::setReadOnly(std::string_view name, bool readOnly) {
-    QObject* c = control(name);
+    QObject* c = at(name);
     if (auto* box = qobject_cast<QPlainTextEdit*>(c))
         box->setReadOnly(readOnly);
     else if (auto* line = qobject_cast<QLineEdit*>(c))
         line->setReadOnly(readOnly);
+    else
+        lacks(name, "read-only flag");
 }
 
 void QtWindow::setFocus(std::string_view name) {
+    if (name == def_.name) {
+        frame_->raise();
+        frame_->activateWindow();
+        return;
+    }
+    auto* w = qobject_cast<QWidget*>(at(name));
+    if (!w || w->focusPolicy() == Qt::NoFocus)
+        lacks(name, "focus");
     frame_->activateWindow();
-    if (auto* w = qobject_cast<QWidget*>(control(name)))
-        w->setFocus(Qt::OtherFocusReason);
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::startTimers() {
+    loaded_ = true;
+    for (const ControlDef& c : def_.controls)
+        if (auto* timer = qobject_cast<QTimer*>(control(c.name)))
+            if (timer->property("enabled").toBool() && c.interval > 0)
+                timer->start();
 }
 
 void QtWindow::placeOnScreen() {
@@ -290,6 +367,8 @@ void QtWindow::show() {
         // The focus starts on the first control in the tab order.
         if (!firstInTabOrder_.empty())
             setFocus(firstInTabOrder_);
+        // The first show is the window's first resize notification.
+        call([this] { handler_.onResize(); });
         return;
     }
     frame_->show();
@@ -301,6 +380,45 @@ void QtWindow::hide() {
     frame_->hide();
 }
 
+WindowState QtWindow::state() const {
+    if (!frame_->isVisible())
+        return WindowState::Hidden;
+    return frame_->isMinimized() ? WindowState::Minimised : WindowState::Normal;
+}
+
+void QtWindow::minimise() {
+    // The state change reports itself through changeEvent, at once.
+    frame_->showMinimized();
+}
+
+void QtWindow::restore() {
+    frame_->showNormal();
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+TwipsPoint QtWindow::position() const {
+    const QPoint at = frame_->pos(); // the frame's corner, as move() takes it
+    return {twips(at.x()), twips(at.y())};
+}
+
+void QtWindow::move(TwipsPoint to) {
+    frame_->move(px(to.left), px(to.top));
+}
+
+void QtWindow::popupMenu(std::string_view name) {
+    auto* menu = qobject_cast<QMenu*>(at(name));
+    if (!menu)
+        lacks(name, "pop-up menu");
+    menu->popup(QCursor::pos());
+}
+
+bool QtWindow::addTrayIcon(std::string_view) {
+    return false;
+}
+
+void QtWindow::removeTrayIcon() {}
+
 void QtWindow::close() {
     unload();
 }
@@ -309,10 +427,12 @@ void QtWindow::unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    handler_.onUnload();
+    call([this] { handler_.onUnload(); });
     frame_->hide();
     system_.unloaded(this);
 }
+
+QtWindowSystem::QtWindowSystem(std::string_view appTitle) : appTitle_(appTitle) {}
 
 QtWindowSystem::~QtWindowSystem() = default;
 
@@ -320,11 +440,29 @@ Window& QtWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     windows_.push_back(std::make_unique<QtWindow>(*this, def, handler));
     QtWindow& window = *windows_.back();
     handler.onLoad(window);
+    window.startTimers();
     return window;
 }
 
+void QtWindowSystem::fail(const char* what) {
+    if (std::exchange(failed_, true))
+        return;
+    std::fprintf(stderr, "xinglu-tail: %s\n", what);
+    for (auto& w : windows_)
+        for (QTimer* timer : w->frame()->findChildren<QTimer*>())
+            timer->stop();
+    QMessageBox::critical(nullptr, qs(appTitle_), qs(handlerFailureMessage(what)));
+    exit(1);
+}
+
 void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+    QTimer::singleShot(ms, QCoreApplication::instance(), [this, fn = std::move(fn)] {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+    });
 }
 
 void QtWindowSystem::exit(int code) {

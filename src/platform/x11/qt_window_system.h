@@ -32,14 +32,27 @@ class QtWindow : public Window {
     void show() override;
     void hide() override;
     void close() override;
+    WindowState state() const override;
+    void minimise() override;
+    void restore() override;
+    TwipsPoint position() const override;
+    void move(TwipsPoint to) override;
+    void popupMenu(std::string_view menu) override;
+    bool addTrayIcon(std::string_view tip) override;
+    void removeTrayIcon() override;
 
     const WindowDef& def() const { return def_; }
     QWidget* frame() const;
     QObject* control(std::string_view name) const;
+    // Runs a handler; an exception it throws ends the program with a message.
+    template <class F> void call(F&& f);
 
   private:
     friend class QtFrame;
+    friend class QtWindowSystem;
+    QObject* at(std::string_view name) const; // throws for a name the definition lacks
     void build();
+    void startTimers();
     QObject* make(const ControlDef& c);
     void placeOnScreen();
     void unload();
@@ -50,12 +63,15 @@ class QtWindow : public Window {
     QPointer<QtFrame> frame_;
     std::map<std::string, QObject*, std::less<>> controls_;
     std::string_view firstInTabOrder_;
+    bool loaded_ = false; // timers run once the load is done
     bool shownOnce_ = false;
     bool unloaded_ = false;
 };
 
 class QtWindowSystem : public WindowSystem {
   public:
+    // `appTitle` is the caption of the message that a failed handler shows.
+    explicit QtWindowSystem(std::string_view appTitle);
     ~QtWindowSystem() override;
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
@@ -65,11 +81,15 @@ class QtWindowSystem : public WindowSystem {
     QtWindow* find(std::string_view name) const;
     // Closes every loaded window, each with its unload; the program then ends.
     void closeAll();
+    // A failure no handler covers: says so in a message box, then the program ends.
+    void fail(const char* what);
 
   private:
     friend class QtWindow;
     void unloaded(QtWindow* window);
+    std::string appTitle_;
     std::vector<std::unique_ptr<QtWindow>> windows_;
+    bool failed_ = false;
 };
 
 } // namespace tail

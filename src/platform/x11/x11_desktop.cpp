@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace tail {
@@ -69,8 +70,17 @@ ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
 std::optional<std::string> X11Desktop::clipboardText() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
-        return std::nullopt;
-    return data->text().toStdString();
+        return std::string();
+    // X programs end lines with LF alone; the program's texts end them with CR LF.
+    const QString text = data->text();
+    QString crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            crlf += u'\r';
+        crlf += text[i];
+    }
+    return crlf.toStdString();
 }
 
 void X11Desktop::sendChord(Chord chord) {
@@ -120,8 +130,28 @@ void X11Desktop::messageBox(std::string_view text, std::string_view caption) {
     box.exec();
 }
 
-std::string X11Desktop::programFolder() {
-    return QCoreApplication::applicationDirPath().toStdString();
+std::optional<std::string> X11Desktop::programFolder() {
+    // The executable's own path, as bytes: a folder named in another encoding
+    // (GBK, from an archive unpacked here) is still the folder.
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos || path.ends_with(" (deleted)"))
+        return std::nullopt;
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+bool X11Desktop::claimDataFolder(std::string_view, std::function<void()>) {
+    return true;
 }
 
 } // namespace tail

@@ -24,7 +24,8 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
-    std::string programFolder() override;
+    std::optional<std::string> programFolder() override;
+    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
 
   private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;

@@ -1,5 +1,5 @@
-#include "platform/profile.h"
-#include "store/ini_profile.h"
+#include "platform/os/ini_profile.h"
+#include "platform/os/profile.h"
 
 namespace tail::profile {
 

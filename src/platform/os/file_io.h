@@ -28,6 +28,9 @@ FileRead readFile(std::string_view path, std::uintmax_t limit);
 // Fills the file at a temporary path; returns the reason when it could not.
 using FileFiller = std::function<std::optional<std::string>(const std::string& tempPath)>;
 
+// A name beside the file for its replacement, never used before by any process.
+std::string temporaryPathFor(std::string_view path);
+
 // Replaces the file's content as one step: `fill` writes a temporary file in the
 // same folder, which is then renamed over the file. A read-only file is not
 // replaced. On failure the old file stays as it was and the reason comes back.

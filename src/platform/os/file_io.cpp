@@ -1,6 +1,7 @@
-#include "store/file_io.h"
+#include "platform/os/file_io.h"
 
-#include "platform/file_sync.h"
+#include "platform/os/file_sync.h"
+#include "platform/os/process.h"
 
 #include <cerrno>
 #include <fstream>
@@ -22,6 +23,14 @@ bool isReadOnly(const fs::file_status& status) {
 }
 
 } // namespace
+
+std::string temporaryPathFor(std::string_view path) {
+    // Unique to this process and this attempt: two copies of the program saving
+    // the same file at once never write into one temporary file.
+    static unsigned attempts = 0;
+    return std::string(path) + "." + std::to_string(processId()) + "-" +
+           std::to_string(++attempts) + ".tmp";
+}
 
 fs::path pathFromUtf8(std::string_view utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -125,7 +134,7 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
     if (exists && isReadOnly(old))
         return "文件是只读的";
 
-    const std::string temp = std::string(path) + ".tmp";
+    const std::string temp = temporaryPathFor(path);
     const fs::path tempPath = pathFromUtf8(temp);
     auto failed = [&](std::string reason) -> std::optional<std::string> {
         std::error_code ignored;

@@ -1,7 +1,7 @@
 #pragma once
 // The INI profile functions. Windows: GetPrivateProfileStringA and
 // WritePrivateProfileStringA themselves. Linux: the program's own implementation
-// of the same behaviour (store/ini_text.h).
+// of the same behaviour (platform/os/ini_text.h).
 // Section, key, default and value are 8-bit strings in the ANSI code page; the
 // path is UTF-8.
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "store/ini_profile.h"
+#include "platform/os/ini_profile.h"
 
-#include "store/file_io.h"
-#include "store/ini_text.h"
+#include "platform/os/file_io.h"
+#include "platform/os/ini_text.h"
 
 namespace tail {
 

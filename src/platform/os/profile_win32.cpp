@@ -1,5 +1,5 @@
-#include "platform/codepage.h"
-#include "platform/profile.h"
+#include "platform/os/codepage.h"
+#include "platform/os/profile.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/os/codepage.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,0 +1,62 @@
+// The main window's tray: minimising hides it behind an icon; a double click on
+// the icon or the menu's first entry brings it back, the second entry ends the
+// program.
+#include "platform/desktop.h"
+#include "windows/form1.h"
+#include "windows/form1_def.h"
+
+namespace tail {
+
+void Form1::onResize() {
+    // Saved before the state is looked at: a minimise saves where the minimised
+    // window reports itself, and a restore overwrites that at once.
+    const TwipsPoint at = window_->position();
+    SavedTop = at.top;
+    SavedLeft = at.left;
+    if (window_->state() == WindowState::Minimised)
+        WindowStyle();
+}
+
+void Form1::WindowStyle() {
+    if (window_->addTrayIcon(kTrayTip))
+        window_->hide();
+}
+
+void Form1::onTrayIcon(TrayMouse event) {
+    // Only these two act: a pointer passing over the icon or a single click does not.
+    if (event == TrayMouse::LeftDoubleClick)
+        restoreByDoubleClick();
+    else if (event == TrayMouse::RightUp)
+        window_->popupMenu("F00");
+}
+
+void Form1::restoreByDoubleClick() {
+    window_->restore(); // a restore from minimised saves the position again
+    window_->move({SavedLeft, SavedTop});
+    window_->setFocus(kForm1.name);
+}
+
+void Form1::openFromTray() {
+    window_->restore();
+    window_->move({SavedLeft, SavedTop});
+    window_->removeTrayIcon();
+}
+
+void Form1::exitFromTray() {
+    // The run's edits are kept, as at a close; then the program ends at once.
+    tellSaveProblems(saveFiles());
+    window_->removeTrayIcon();
+    windows_.exit(0);
+}
+
+void Form1::comeForward() {
+    if (!window_)
+        return;
+    if (window_->state() == WindowState::Normal)
+        window_->restore();
+    else
+        openFromTray();
+    window_->setFocus(kForm1.name);
+}
+
+} // namespace tail

@@ -1,0 +1,244 @@
+#pragma once
+// One set of cases for every window system: the same table and the same calls
+// behave alike on the fake, on Qt and on Win32. A desktop's test program gives
+// a harness that knows how a user acts on its windows, then instantiates:
+//
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowSystemCases, QtHarness);
+#include "platform/window_system.h"
+#include "windows/window_def.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tail::conformance {
+
+// A window with one control of every kind: a panel holding a label, a button
+// and a line; a timer; a menu with two entries.
+inline constexpr std::array kTestControls = [] {
+    using K = ControlKind;
+    auto c = [](K kind, std::string_view name, std::string_view caption, Twips rect, int tab,
+                std::string_view parent = "") {
+        ControlDef d{};
+        d.kind = kind;
+        d.name = name;
+        d.caption = caption;
+        d.rect = rect;
+        d.tabIndex = tab;
+        d.parent = parent;
+        return d;
+    };
+    ControlDef timer = c(K::Timer, "Timer1", "", {}, -1);
+    timer.interval = 1000;
+    ControlDef stopped = c(K::Timer, "Timer2", "", {}, -1);
+    stopped.interval = 1000;
+    ControlDef box = c(K::TextBox, "Text1", "", {120, 120, 3000, 1000}, 0);
+    box.multiLine = true;
+    return std::array{
+        box,
+        c(K::Button, "Command1", "按钮", {120, 1200, 1500, 400}, 1),
+        c(K::CheckBox, "Check1", "选项", {1800, 1200, 1500, 400}, 2),
+        c(K::Label, "Label1", "标签", {120, 1700, 1500, 300}, -1),
+        c(K::Image, "Image1", "", {3300, 120, 900, 900}, -1),
+        c(K::PictureBox, "Picture1", "", {120, 2100, 4200, 1800}, -1),
+        c(K::Label, "Label2", "面板里的标签", {150, 150, 1800, 300}, -1, "Picture1"),
+        c(K::Button, "Command2", "面板里的按钮", {2100, 150, 1800, 400}, 3, "Picture1"),
+        c(K::Line, "Line1", "", {2000, 0, 0, 1800}, -1, "Picture1"),
+        timer,
+        stopped,
+        c(K::Menu, "Menu1", "菜单", {}, -1),
+        c(K::Menu, "Menu1a", "第一项", {}, -1, "Menu1"),
+        c(K::Menu, "Menu1b", "第二项", {}, -1, "Menu1"),
+    };
+}();
+
+inline const WindowDef kTestWindow{
+    .name = "TestForm",
+    .caption = "window system cases",
+    .clientWidth = 4500,
+    .clientHeight = 4200,
+    .controls = kTestControls,
+};
+
+// Records what the window system told the handler; a click on Command1 can be
+// made to throw.
+struct RecordingHandler : WindowHandler {
+    Window* window = nullptr;
+    std::vector<std::string> events;
+    bool throwOnClick = false;
+    void onLoad(Window& w) override {
+        window = &w;
+        events.push_back("load");
+        w.setEnabled("Timer2", false); // a timer stopped in the load never starts
+    }
+    void onUnload() override { events.push_back("unload"); }
+    void onClick(std::string_view c) override {
+        events.push_back("click " + std::string(c));
+        if (throwOnClick && c == "Command1")
+            throw std::runtime_error("handler failed on purpose");
+    }
+    void onTimer(std::string_view t) override { events.push_back("timer " + std::string(t)); }
+    void onResize() override {
+        const char* names[] = {"normal", "minimised", "hidden"};
+        events.push_back(std::string("resize ") + names[static_cast<int>(window->state())]);
+    }
+    void onTrayIcon(TrayMouse) override { events.push_back("tray"); }
+};
+
+// What a desktop's test program gives the cases. Pixels are at 96 dots per inch.
+struct Harness {
+    virtual ~Harness() = default;
+    virtual WindowSystem& system() = 0;
+    // Lets the window system handle what is pending.
+    virtual void settle() {}
+    // The user's left click on a control; on a menu entry, choosing it.
+    virtual void click(Window& window, std::string_view control) = 0;
+    // Whether the timer ticks now; fires it once when it does.
+    virtual bool timerRunning(Window& window, std::string_view timer) = 0;
+    // The control's rectangle in pixels, from the window's client area's corner.
+    struct Rect {
+        int left, top, width, height;
+        bool operator==(const Rect&) const = default;
+    };
+    virtual Rect placeOf(Window& window, std::string_view control) = 0;
+    // The message and exit code of the failure that ended the program; nullopt
+    // when the program was not ended by one.
+    virtual std::optional<std::pair<std::string, int>> failure() = 0;
+};
+
+template <class H> class WindowSystemCases : public ::testing::Test {
+  protected:
+    H harness;
+    RecordingHandler handler;
+    Window& window = harness.system().load(kTestWindow, handler);
+};
+
+TYPED_TEST_SUITE_P(WindowSystemCases);
+
+TYPED_TEST_P(WindowSystemCases, NamesTheTableLacksAreErrors) {
+    Window& w = this->window;
+    EXPECT_THROW(w.text("Nothing"), std::out_of_range);
+    EXPECT_THROW(w.setText("Nothing", "x"), std::out_of_range);
+    EXPECT_THROW(w.value("Nothing"), std::out_of_range);
+    EXPECT_THROW(w.setEnabled("Nothing", false), std::out_of_range);
+    EXPECT_THROW(w.setFocus("Nothing"), std::out_of_range);
+    EXPECT_THROW(w.popupMenu("Nothing"), std::out_of_range);
+    // A property the control's kind lacks is an error too.
+    EXPECT_THROW(w.value("Label1"), std::out_of_range);
+    EXPECT_THROW(w.setValue("Command1", 1), std::out_of_range);
+    EXPECT_THROW(w.setReadOnly("Command1", true), std::out_of_range);
+    EXPECT_THROW(w.text("Timer1"), std::out_of_range);
+    EXPECT_THROW(w.text("Picture1"), std::out_of_range);
+    EXPECT_THROW(w.setFocus("Label1"), std::out_of_range);
+    EXPECT_THROW(w.popupMenu("Command1"), std::out_of_range);
+    EXPECT_THROW(w.popupMenu("Menu1a"), std::out_of_range);
+}
+
+TYPED_TEST_P(WindowSystemCases, TextsAndCaptions) {
+    Window& w = this->window;
+    for (std::string text : {"", "一\r\n二\r\n", "lone\nLF", "末尾\r\n"}) {
+        w.setText("Text1", text);
+        EXPECT_EQ(w.text("Text1"), text);
+    }
+    w.setText("Text1", std::string("before\0after", 12));
+    EXPECT_EQ(w.text("Text1"), "beforeafter") << "a text box holds no NUL";
+    EXPECT_EQ(w.text("Label2"), "面板里的标签");
+    EXPECT_EQ(w.text("Menu1b"), "第二项");
+    w.setText("Command2", "改了");
+    EXPECT_EQ(w.text("Command2"), "改了");
+}
+
+TYPED_TEST_P(WindowSystemCases, ClicksReachTheHandlerFromEveryClickableKind) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    for (auto name :
+         {"Command1", "Check1", "Label1", "Image1", "Picture1", "Label2", "Command2", "Menu1b"}) {
+        this->handler.events.clear();
+        this->harness.click(w, name);
+        EXPECT_EQ(this->handler.events, std::vector<std::string>{"click " + std::string(name)});
+    }
+    EXPECT_EQ(w.value("Check1"), 1) << "a click ticks the box before the handler runs";
+    this->handler.events.clear();
+    w.setEnabled("Command1", false);
+    this->harness.click(w, "Command1");
+    EXPECT_TRUE(this->handler.events.empty()) << "a disabled button takes no click";
+}
+
+TYPED_TEST_P(WindowSystemCases, PanelsPlaceTheirControls) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    using Rect = Harness::Rect;
+    // Picture1 at (8, 140); inside it Command2 at (140, 10) and Line1 at (133, 0).
+    EXPECT_EQ(this->harness.placeOf(w, "Picture1"), (Rect{8, 140, 280, 120}));
+    EXPECT_EQ(this->harness.placeOf(w, "Command2"), (Rect{148, 150, 120, 27}));
+    const Rect line = this->harness.placeOf(w, "Line1");
+    EXPECT_EQ(line.left, 141);
+    EXPECT_EQ(line.top, 140);
+    EXPECT_EQ(line.width, 1) << "a vertical line is one pixel wide";
+    EXPECT_EQ(line.height, 120);
+}
+
+TYPED_TEST_P(WindowSystemCases, TimersStartOnceTheLoadIsDone) {
+    Window& w = this->window;
+    EXPECT_TRUE(this->harness.timerRunning(w, "Timer1"));
+    EXPECT_FALSE(this->harness.timerRunning(w, "Timer2")) << "stopped in the load";
+    w.setEnabled("Timer2", true);
+    EXPECT_TRUE(this->harness.timerRunning(w, "Timer2"));
+    w.setEnabled("Timer1", false);
+    EXPECT_FALSE(this->harness.timerRunning(w, "Timer1"));
+}
+
+TYPED_TEST_P(WindowSystemCases, StateAndPosition) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    EXPECT_EQ(w.state(), WindowState::Normal);
+    EXPECT_EQ(this->handler.events.back(), "resize normal") << "the first show";
+    w.move({1500, 1200});
+    this->harness.settle();
+    EXPECT_EQ(w.position(), (TwipsPoint{1500, 1200}));
+    this->handler.events.clear();
+    w.minimise();
+    this->harness.settle();
+    EXPECT_EQ(w.state(), WindowState::Minimised);
+    EXPECT_EQ(this->handler.events, std::vector<std::string>{"resize minimised"});
+    w.hide();
+    this->harness.settle();
+    EXPECT_EQ(w.state(), WindowState::Hidden);
+    this->handler.events.clear();
+    w.restore();
+    this->harness.settle();
+    EXPECT_EQ(w.state(), WindowState::Normal);
+    EXPECT_EQ(this->handler.events, std::vector<std::string>{"resize normal"});
+    EXPECT_EQ(w.position(), (TwipsPoint{1500, 1200})) << "back where it stood";
+}
+
+TYPED_TEST_P(WindowSystemCases, AnExceptionFromAHandlerEndsTheProgramWithAMessage) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    this->handler.throwOnClick = true;
+    this->harness.click(w, "Command1");
+    const auto failure = this->harness.failure();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->first.find("handler failed on purpose"), std::string::npos)
+        << failure->first;
+    EXPECT_EQ(failure->second, 1);
+}
+
+TYPED_TEST_P(WindowSystemCases, CloseRunsTheUnloadOnce) {
+    this->window.close();
+    EXPECT_EQ(this->handler.events, (std::vector<std::string>{"load", "unload"}));
+}
+
+REGISTER_TYPED_TEST_SUITE_P(WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
+                            ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
+                            TimersStartOnceTheLoadIsDone, StateAndPosition,
+                            AnExceptionFromAHandlerEndsTheProgramWithAMessage,
+                            CloseRunsTheUnloadOnce);
+
+} // namespace tail::conformance

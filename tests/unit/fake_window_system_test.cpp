@@ -1,0 +1,78 @@
+// The fake window system against the cases every window system passes: it is
+// the reference the desktops' window systems are held to.
+#include "conformance/window_system_cases.h"
+#include "platform/fake/fake_window_system.h"
+
+namespace tail::conformance {
+namespace {
+
+struct FakeHarness : Harness {
+    FakeWindowSystem windows;
+    WindowSystem& system() override { return windows; }
+    FakeWindow& fake(Window& w) { return static_cast<FakeWindow&>(w); }
+    void click(Window& w, std::string_view control) override { fake(w).click(control); }
+    bool timerRunning(Window& w, std::string_view timer) override {
+        return fake(w).timerRunning(timer);
+    }
+    Rect placeOf(Window& w, std::string_view control) override {
+        // The fake lays nothing out: the table's twips at 96 dpi, inside the panel.
+        const WindowDef& def = fake(w).def;
+        const ControlDef* c = def.find(control);
+        Rect r{twipsToPixels(c->rect.left, 96), twipsToPixels(c->rect.top, 96),
+               std::max(1, twipsToPixels(c->rect.width, 96)),
+               std::max(1, twipsToPixels(c->rect.height, 96))};
+        if (!c->parent.empty()) {
+            const ControlDef* panel = def.find(c->parent);
+            r.left += twipsToPixels(panel->rect.left, 96);
+            r.top += twipsToPixels(panel->rect.top, 96);
+        }
+        return r;
+    }
+    std::optional<std::pair<std::string, int>> failure() override {
+        if (windows.failure.empty())
+            return std::nullopt;
+        return std::pair{windows.failure, windows.exitCode.value_or(0)};
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, WindowSystemCases, FakeHarness);
+
+TEST(WindowDefinitions, EveryFaultIsNamed) {
+    using K = ControlKind;
+    auto c = [](K kind, std::string_view name, std::string_view parent = "", int tab = -1) {
+        ControlDef d{};
+        d.kind = kind;
+        d.name = name;
+        d.parent = parent;
+        d.tabIndex = tab;
+        return d;
+    };
+    ControlDef diagonal = c(K::Line, "Line1");
+    diagonal.rect = {0, 0, 100, 100};
+    struct Case {
+        const char* fault;
+        std::vector<ControlDef> controls;
+    } cases[] = {
+        {"name empty or used twice", {c(K::Button, "A"), c(K::Label, "A")}},
+        {"tab index 3 used twice", {c(K::Button, "A", "", 3), c(K::Button, "B", "", 3)}},
+        {"a line must be horizontal or vertical", {diagonal}},
+        {"parent P is not a top-level picture box before it",
+         {c(K::Button, "A", "P"), c(K::PictureBox, "P")}},
+        {"parent L is not a top-level picture box before it",
+         {c(K::Label, "L"), c(K::Button, "A", "L")}},
+        {"parent P is not a top-level menu before it",
+         {c(K::PictureBox, "P"), c(K::Menu, "M", "P")}},
+    };
+    for (const auto& k : cases) {
+        WindowDef def{};
+        def.name = "W";
+        def.controls = k.controls;
+        const auto faults = checkWindowDef(def);
+        ASSERT_EQ(faults.size(), 1u) << k.fault;
+        EXPECT_NE(faults[0].find(k.fault), std::string::npos) << faults[0];
+    }
+    EXPECT_EQ(checkWindowDef(conformance::kTestWindow), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace tail::conformance

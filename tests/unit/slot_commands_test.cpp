@@ -1,0 +1,100 @@
+#include "fixture.h"
+#include "slots/slot_commands.h"
+#include "windows/app_title.h"
+
+#include <gtest/gtest.h>
+
+namespace tail {
+namespace {
+
+class SlotCommandsTest : public ::testing::Test, public MainWindowFixture {
+  protected:
+    bool editable(std::string_view box) {
+        const FakeControl& c = win->control(box);
+        return c.enabled && !c.readOnly;
+    }
+};
+
+TEST_F(SlotCommandsTest, LockButtonsStartOfferingToLockEditableBoxes) {
+    for (const auto& slot : kTailSlots) {
+        EXPECT_EQ(win->text(slot.lockButton), kLockCaption) << slot.number;
+        EXPECT_TRUE(editable(slot.text)) << slot.number;
+    }
+}
+
+TEST_F(SlotCommandsTest, LockToggleFollowsTheCaption) {
+    struct Case {
+        const char* before;
+        const char* after;
+        bool editableAfter;
+    } cases[] = {
+        {"锁住", "开锁", false},     // an editable slot is locked
+        {"开锁", "锁住", true},      // a locked slot is unlocked
+        {"Command5", "开锁", false}, // any other caption locks
+        {"", "开锁", false},
+    };
+    for (const auto& c : cases) {
+        win->setText("Command5", c.before);
+        win->click("Command5");
+        EXPECT_EQ(win->text("Command5"), c.after) << c.before;
+        EXPECT_EQ(editable("Text1"), c.editableAfter) << c.before;
+        EXPECT_TRUE(editable("Text2")) << "only its own slot";
+    }
+}
+
+TEST_F(SlotCommandsTest, ALockedSlotStillPastesAndIsStillFilled) {
+    win->setText("Text3", "locked tail");
+    win->click("Command7");
+    ASSERT_FALSE(editable("Text3"));
+    desktop.tap(HotKey::F10);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'locked tail'", "send ^v"}));
+    desktop.clipboard = "replaced";
+    win->click("Command10");
+    EXPECT_EQ(win->text("Text3"), "replaced");
+}
+
+TEST_F(SlotCommandsTest, PasteInReplacesTheSlotWithTheClipboardsText) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> clipboard; // nullopt: no text (a picture, say)
+        bool unreadable;
+        std::string slotAfter;
+    } cases[] = {
+        {"one line", "一行字", false, "一行字"},
+        {"several lines", "第一行\r\n第二行\r\n", false, "第一行\r\n第二行\r\n"},
+        {"no text", std::nullopt, false, ""},
+        {"held by another program", "never read", true, "what it held"},
+    };
+    for (const auto& c : cases) {
+        win->setText("Text2", "what it held");
+        desktop.clipboard = c.clipboard;
+        desktop.clipboardUnreadable = c.unreadable;
+        win->click("Command9");
+        EXPECT_EQ(win->text("Text2"), c.slotAfter) << c.name;
+        EXPECT_EQ(desktop.clipboard, c.clipboard) << c.name << ": the clipboard is left as it was";
+        EXPECT_EQ(win->text("Text1"), "") << c.name << ": only its own slot";
+    }
+}
+
+TEST_F(SlotCommandsTest, PasteInOfNoTextLeavesAKeyThatDoesNothing) {
+    win->setText("Text1", "old");
+    desktop.clipboard.reset();
+    win->click("Command8");
+    desktop.tap(HotKey::F8);
+    tick();
+    EXPECT_TRUE(desktop.log.empty());
+}
+
+TEST_F(SlotCommandsTest, CheckValuesShowInThreeBoxesInTurn) {
+    win->setValue("Check1", 1);
+    win->setValue("Check3", 1);
+    win->click("Command11");
+    const std::string title(kAppTitle);
+    // The fake's message box returns when it is closed, so the order is the order shown.
+    EXPECT_EQ(desktop.log, (Log{"message [" + title + "] 1", "message [" + title + "] 0",
+                                "message [" + title + "] 1"}));
+}
+
+} // namespace
+} // namespace tail
