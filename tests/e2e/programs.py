@@ -108,6 +108,26 @@ class Program:
         apart, so a tick falls between them next to never."""
         self.press(x, "+".join(keys), delay_ms=2)
 
+    # --- the tray: its icon docks in the session's trayer ------------------------------
+
+    def tray_icons(self, x, proc):
+        """The program's icons docked in the tray (the session shows no other program's)."""
+        return x.tray_icons()
+
+    def tray_icon(self, x, proc):
+        """Waits until exactly one icon is docked; returns it."""
+        icons = wait_until(lambda: (i := self.tray_icons(x, proc)) and len(i) == 1 and i,
+                           timeout=self.step_bound, message="one tray icon docks")
+        return icons[0]
+
+    def tray_menu(self, x, proc, wait=False):
+        """The tray menu's window while it is open, else None; with `wait`, waits for it."""
+        raise NotImplementedError
+
+    def choose_menu_entry(self, x, proc, index):
+        """Waits for the tray menu and clicks its entry `index` (0 is the top one)."""
+        raise NotImplementedError
+
     def close_window(self, x, window):
         x.activate(window)
         x.key("alt+F4")  # openbox's close: WM_DELETE_WINDOW, under Wine a WM_CLOSE

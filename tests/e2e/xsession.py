@@ -404,6 +404,39 @@ class XSession:
             move += ["--window", str(window)]
         self.xdotool(*move, str(x), str(y), "click", str(button))
 
+    def click_window(self, wid, button=1, x=None, y=None):
+        """Clicks inside window `wid`, in its middle unless x and y are given."""
+        if x is None or y is None:
+            _, _, width, height = self.geometry(wid)
+            x, y = width // 2, height // 2
+        self.click(x, y, button=button, window=wid)
+
+    def double_click(self, wid):
+        """Two clicks of the left button in the middle of `wid`, as quick as a user's."""
+        _, _, width, height = self.geometry(wid)
+        self.xdotool("mousemove", "--sync", "--window", str(wid), str(width // 2),
+                     str(height // 2), "click", "--repeat", "2", "--delay", "80", "1")
+
+    def mouse_down(self, button=1):
+        self.xdotool("mousedown", str(button))
+
+    def mouse_up(self, button=1):
+        self.xdotool("mouseup", str(button))
+
+    def tray_icons(self):
+        """The windows docked in trayer's panel: one per tray icon shown."""
+        if self.trayer is None:
+            raise RuntimeError("the session has no tray host (trayer=True)")
+        panels = self.find_windows(pid=self.trayer.pid, name="panel", visible=False)
+        icons = []
+        for panel in panels:
+            out = self.run(["xwininfo", "-children", "-id", str(panel)], check=False).stdout
+            for line in out.splitlines():
+                m = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", line)
+                if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
+                    icons.append(int(m.group(1), 16))
+        return icons
+
     def geometry(self, wid):
         """(x, y, width, height) of a window, x and y on the screen. From xwininfo:
         xdotool getwindowgeometry counts a frame's offset twice under openbox."""
