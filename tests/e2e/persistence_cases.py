@@ -12,9 +12,9 @@ import shutil
 import stat
 
 import xsession
-from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1
+from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1, TICK
 from programs import APP_TITLE, MAIN_TITLE
-from xsession import wait_until
+from xsession import holds_for, wait_until
 
 OPTIONS_FILE = "brisvan.ini"
 
@@ -148,10 +148,15 @@ class PersistenceCases:
         app = self.program.prepare_app(self.x, tails={1: "一"}, raw_tails={2: b"not\x00text"},
                                        options={1: 1})
         before = snapshot(app)
+        self.x.clipboard_write("the user's own clipboard")
         program = self.start(app)
         box = self.program.wait_window(self.x, APP_TITLE, program)
         self.assertEqual(self.program.find_windows(self.x, MAIN_TITLE, program), [])
+        # Behind the message no key is watched: F8 leaves the clipboard alone.
         self.x.activate(box)
+        self.program.press(self.x, "F8")
+        holds_for(lambda: self.x.clipboard_read() == "the user's own clipboard", 3 * TICK,
+                  message="the clipboard keeps what the user put there")
         self.x.key("Return")
         self.assertEqual(self.wait_exit(program), 1, self.x.log(program))
         self.assertEqual(snapshot(app), before)
