@@ -77,6 +77,23 @@ CASES = [
      [], [(b"s", b"a", b"  lead"), (b"s", b"b", b"trail  "), (b"s", b"c", b"")]),
 ]
 
+# Files in UTF-16 or UTF-8 behind a byte-order mark: Windows reads and writes
+# them in their encoding, values passing through the code page.
+UNICODE_TEXT = ("; 注释\r\n[peizhi]\r\nCheck1=1\r\nCheck2 = 0\r\n\r\n[web]\r\n"
+                "homepage=https://example.org/中文\r\nemoji=a😀b\r\nkorean=한\r\n")
+UNICODE_READS = [(b"peizhi", b"Check1", 255), (b"peizhi", b"Check2", 255),
+                 (b"web", b"homepage", 255), (b"web", b"emoji", 255), (b"web", b"korean", 255),
+                 (b"web", b"homepage", 22), (b"web", b"emoji", 3)]
+UNICODE_WRITES = [(b"peizhi", b"Check1", b"0"), (b"peizhi", b"Check3", b"1"),
+                  (gbk("配置"), gbk("键"), gbk("中文值")), (b"web", b"homepage", b"x")]
+for name, codec, mark in (("UTF-16 LE", "utf-16-le", b"\xff\xfe"),
+                          ("UTF-16 BE", "utf-16-be", b"\xfe\xff"),
+                          ("UTF-8 with a mark", "utf-8", b"\xef\xbb\xbf")):
+    CASES.append((name, mark + UNICODE_TEXT.encode(codec), UNICODE_READS, UNICODE_WRITES))
+CASES.append(("UTF-16 LE, no last line end", b"\xff\xfe" + "[s]\r\nk=中".encode("utf-16-le"),
+              [(b"s", b"k", 255)], [(b"s", b"j", b"1")]))
+CASES.append(("a mark only", b"\xff\xfe", [(b"s", b"k", 255)], [(b"s", b"k", b"1")]))
+
 
 # Cases whose file the Windows build reaches through a path over 260 characters.
 LONG_PATH_CASES = {"as the program writes it", "the 254-byte cut", "Chinese names and values"}
@@ -154,6 +171,17 @@ def run_probe(side, tmp, tag, lines):
     if len(out) != len(lines):
         raise AssertionError(f"{side.name} probe answered {len(out)} of {len(lines)} calls")
     return out
+
+
+def text_of(data):
+    """A file's mark and its text: UTF-16 as UTF-8, anything else as it is. Fails
+    on a file that is not wholly in the encoding its mark names."""
+    for mark, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be"),
+                        (b"\xef\xbb\xbf", "utf-8")):
+        if data.startswith(mark):
+            text = data[len(mark):].decode(codec)
+            return mark, text.encode("utf-8") if codec != "utf-8" else data[len(mark):]
+    return b"", data
 
 
 def lines_of(data):
@@ -255,19 +283,24 @@ class IniAgreementTest(unittest.TestCase):
     def test_linux_write_keeps_every_other_line(self):
         for i, (name, data, _, writes) in enumerate(CASES):
             with self.subTest(name):
-                before = lines_of(data or b"")
+                mark, before_text = text_of(data or b"")
                 with open(self.sides[0].file(i), "rb") as f:
                     after_bytes = f.read()
-                after = lines_of(after_bytes)
+                try:
+                    after_mark, after_text = text_of(after_bytes)
+                except UnicodeDecodeError as e:
+                    self.fail(f"not wholly in the encoding of its mark: {e}")
+                self.assertEqual(after_mark, mark, "the mark is kept, and none added")
+                before, after = lines_of(before_text), lines_of(after_text)
                 # A line added after a last line without a line end gives it one.
                 if before and not line_end(before[-1]) and len(after) > len(before):
                     before[-1] += b"\r\n"
-                self.assertFalse(after_bytes.startswith(b"\xef\xbb\xbf") and not
-                                 (data or b"").startswith(b"\xef\xbb\xbf"), "no mark added")
-                keys = {k.strip().lower() for _, k, _ in writes}
+                # Names as they stand in the text: UTF-8 in a Unicode file.
+                name = (lambda b: b.decode("gbk").encode("utf-8")) if mark else (lambda b: b)
+                keys = {name(k.strip()).lower() for _, k, _ in writes}
                 # New lines end with CR LF; a key's line keeps its own line end.
                 ends = {b"\r\n"} | {line_end(line) for line in before}
-                sections = {b"[" + s.strip() + b"]" for s, _, _ in writes}
+                sections = {b"[" + name(s.strip()) + b"]" for s, _, _ in writes}
                 ops = difflib.SequenceMatcher(a=before, b=after, autojunk=False).get_opcodes()
                 for op, a0, a1, b0, b1 in ops:
                     if op == "equal":
