@@ -1,7 +1,9 @@
+#include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "store/tail_files.h"
 #include "temp_folder.h"
+#include "windows/form1_def.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,31 @@ TEST(Utf8SystemTailFile, BytesThatAreNeitherAreRefusedNamingBoth) {
         EXPECT_NE(reason.find("UTF-8"), std::string::npos) << reason;
         EXPECT_NE(reason.find("GBK"), std::string::npos) << reason;
     }
+}
+
+// The load and save at the start and the close use the system's code page: the
+// Windows build runs this under Wine with code page 936 and with 65001 (a
+// Unicode-only locale), the Linux build with 936.
+TEST(TailFilesOnThisSystem, GbkFileLoadsAndSaveWritesInTheSystemsForm) {
+    const unsigned page = codepage::number();
+    if (page != kGbk && page != kUtf8)
+        GTEST_SKIP() << "the ANSI code page is " << page;
+    struct NullHandler : WindowHandler {
+    } handler;
+    FakeWindowSystem windows;
+    Window& form = windows.load(kForm1, handler);
+    TempFolder folder;
+    const std::string data = folder.utf8() + "/brisvan";
+    std::filesystem::create_directory(folder.path / "brisvan");
+    writeBytes(folder.path / "brisvan" / "xinglu1.txt", "\xD6\xD0\xCE\xC4\r\n");
+    writeBytes(folder.path / "brisvan" / "xinglu2.txt", "\xC3\xA9\r\n");
+    ASSERT_EQ(LoadTailFiles(form, data), std::nullopt);
+    EXPECT_EQ(form.text("Text1"), "中文");
+    // Valid UTF-8 without a mark is UTF-8 on a UTF-8 system, GBK elsewhere.
+    EXPECT_EQ(form.text("Text2"), page == kUtf8 ? "é" : "茅");
+    ASSERT_TRUE(SaveTailFiles(form, data).empty());
+    EXPECT_EQ(readBytes(folder.path / "brisvan" / "xinglu1.txt"),
+              page == kUtf8 ? "\xEF\xBB\xBF中文\r\n" : "\xD6\xD0\xCE\xC4\r\n");
 }
 
 TEST(TailFileBadInput, FileOverTheSizeLimitIsNotRead) {
