@@ -1,7 +1,6 @@
 #include "platform/os/profile.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 #include <windows.h>
 
@@ -103,19 +102,16 @@ std::size_t getString(const std::string& section, const std::string& key,
                       const std::string& path) {
     if (size == 0)
         return 0;
-    const ProfileFile file(path);
-    const std::wstring wideSection = widen(CP_ACP, section);
-    const std::wstring wideKey = widen(CP_ACP, key);
     const std::wstring wideDefault = widen(CP_ACP, defaultValue);
+    const ProfileFile file(path);
+    if (file.failed())
+        return copyOut(wideDefault.c_str(), static_cast<int>(wideDefault.size()), buffer, size);
     // A buffer of as many characters as the caller's has bytes, as the A function
     // reads with: a longer value is cut in characters first.
     std::vector<wchar_t> value(size, L'\0');
-    const DWORD n = file.failed() ? 0
-                                  : GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(),
-                                                             wideDefault.c_str(), value.data(),
-                                                             static_cast<DWORD>(size), file.name());
-    if (file.failed())
-        return copyOut(wideDefault.c_str(), static_cast<int>(wideDefault.size()), buffer, size);
+    const DWORD n = GetPrivateProfileStringW(widen(CP_ACP, section).c_str(),
+                                             widen(CP_ACP, key).c_str(), wideDefault.c_str(),
+                                             value.data(), static_cast<DWORD>(size), file.name());
     return copyOut(value.data(), static_cast<int>(n), buffer, size);
 }
 
