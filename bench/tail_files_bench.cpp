@@ -2,6 +2,7 @@
 // (GBK text: Chinese and ASCII lines with CR LF), and the save at the close. The
 // load must be linear: ten times the bytes, about ten times the time.
 #include "platform/fake/fake_window_system.h"
+#include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
@@ -95,7 +96,7 @@ int main() {
             [&] {
                 std::string reason;
                 for (const auto& b : bytes)
-                    if (!decodeTailFile(b, reason))
+                    if (!decodeTailFile(b, codepage::number(), reason))
                         std::abort();
             },
             11);

@@ -2,6 +2,7 @@
 
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
+#include "platform/os/utf8.h"
 #include "platform/window_system.h"
 #include "slots/tail_slot.h"
 
@@ -11,43 +12,8 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool isUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        unsigned min, cp;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, min = 0x80, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, min = 0x800, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, min = 0x10000, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-std::string codepageName() {
-    const unsigned n = codepage::number();
-    return n == 936 ? "GBK（代码页 936）" : "代码页 " + std::to_string(n);
+std::string codepageName(unsigned page) {
+    return page == codepage::kGbk ? "GBK（代码页 936）" : "代码页 " + std::to_string(page);
 }
 
 } // namespace
@@ -85,7 +51,8 @@ std::string applyLineRule(std::string bytes) {
     return out;
 }
 
-std::optional<std::string> decodeTailFile(std::string_view bytes, std::string& reason) {
+std::optional<std::string> decodeTailFile(std::string_view bytes, unsigned page,
+                                          std::string& reason) {
     // A text box cannot hold a NUL: the text after it would be lost at the next save.
     if (bytes.find('\0') != std::string_view::npos) {
         reason = "文件中有 NUL 字节，不是文本文件";
@@ -93,26 +60,42 @@ std::optional<std::string> decodeTailFile(std::string_view bytes, std::string& r
     }
     if (bytes.starts_with(kBom)) {
         bytes.remove_prefix(kBom.size());
-        if (!isUtf8(bytes)) {
+        if (!utf8::valid(bytes)) {
             reason = "文件以 UTF-8 标记开头，但内容不是有效的 UTF-8 文本";
             return std::nullopt;
         }
         return applyLineRule(std::string(bytes));
     }
-    auto text = codepage::toUtf8(bytes);
+    // A UTF-8 system still reads the GBK files that Chinese Windows wrote.
+    if (page == codepage::kUtf8) {
+        if (utf8::valid(bytes))
+            return applyLineRule(std::string(bytes));
+        page = codepage::kGbk;
+        if (auto text = codepage::toUtf8(bytes, page))
+            return applyLineRule(std::move(*text));
+        reason = "内容既不是有效的 UTF-8 文本，也不是有效的 " + codepageName(page) + " 文本";
+        return std::nullopt;
+    }
+    auto text = codepage::toUtf8(bytes, page);
     if (!text) {
-        reason = "内容不是有效的 " + codepageName() + " 文本";
+        reason = "内容不是有效的 " + codepageName(page) + " 文本";
         return std::nullopt;
     }
     return applyLineRule(std::move(*text));
 }
 
-std::string encodeTailFile(std::string_view text) {
+std::string encodeTailFile(std::string_view text, unsigned page) {
     std::string bytes;
-    auto ansi = codepage::fromUtf8(text);
+    std::optional<std::string> ansi;
+    // On a UTF-8 system the mark tells the Linux program, which reads files
+    // without one as GBK, what the file holds.
+    if (page != codepage::kUtf8)
+        ansi = codepage::fromUtf8(text, page);
     // Text the code page cannot hold goes as UTF-8 behind a mark; so does text whose
-    // code page bytes would begin like the mark and be read back as UTF-8.
-    if (ansi && !ansi->starts_with(kBom))
+    // code page bytes would begin like the mark and be read back as UTF-8, or
+    // would not read back as the same text (code page 936 writes U+F8F5 as the
+    // byte 0xFF, which it then refuses).
+    if (ansi && !ansi->starts_with(kBom) && codepage::toUtf8(*ansi, page) == text)
         bytes = std::move(*ansi);
     else
         bytes.append(kBom).append(text);
@@ -129,7 +112,7 @@ std::optional<FileProblem> LoadTailFiles(Window& form, std::string_view dataFold
             return FileProblem{path, file.reason};
         if (file.status == FileRead::Status::Ok) {
             std::string reason;
-            auto decoded = decodeTailFile(file.bytes, reason);
+            auto decoded = decodeTailFile(file.bytes, codepage::number(), reason);
             if (!decoded)
                 return FileProblem{path, reason};
             text = std::move(*decoded);
@@ -150,7 +133,7 @@ std::vector<FileProblem> SaveTailFiles(const Window& form, std::string_view data
             reason =
                 "无法建立文件夹 " + std::string(dataFolder) + "（" + describeError(error) + "）";
         else
-            reason = replaceFile(path, encodeTailFile(form.text(slot.text)));
+            reason = replaceFile(path, encodeTailFile(form.text(slot.text), codepage::number()));
         if (reason)
             problems.push_back({path, *reason});
     }

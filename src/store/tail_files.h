@@ -1,7 +1,9 @@
 #pragma once
 // The tail files xinglu1.txt to xinglu3.txt: each holds its slot's text followed
 // by CR LF, in the ANSI code page, or as UTF-8 after a byte-order mark when the
-// code page cannot hold the text.
+// code page cannot hold the text. A system whose code page is UTF-8 (65001)
+// writes every file as UTF-8 with the mark, and reads a file without one as
+// UTF-8 when it is valid UTF-8, otherwise as GBK (code page 936).
 #include "store/data_folder.h"
 
 #include <cstdint>
@@ -22,11 +24,12 @@ inline constexpr std::uintmax_t kMaxTailFileBytes = 64 * 1024 * 1024;
 // lines joined with CR LF, so the file's last line end is not part of it.
 std::string applyLineRule(std::string bytes);
 
-// The slot's text (UTF-8) that a tail file's bytes hold; nullopt with the reason
-// when they hold no text.
-std::optional<std::string> decodeTailFile(std::string_view bytes, std::string& reason);
-// A tail file's bytes for the slot's text.
-std::string encodeTailFile(std::string_view text);
+// The slot's text (UTF-8) that a tail file's bytes hold on a system whose ANSI
+// code page is `page`; nullopt with the reason when they hold no text.
+std::optional<std::string> decodeTailFile(std::string_view bytes, unsigned page,
+                                          std::string& reason);
+// A tail file's bytes for the slot's text on a system whose code page is `page`.
+std::string encodeTailFile(std::string_view text, unsigned page);
 
 // Fills Text1 to Text3 from the tail files; a missing file gives an empty slot.
 // Stops at the first file that exists but cannot be read and returns it.

@@ -1,4 +1,7 @@
+#include "platform/os/ini_profile.h"
 #include "platform/os/ini_text.h"
+#include "platform/os/ini_unicode.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,65 @@ TEST(IniWrite, WhatIsWrittenReadsBack) {
         EXPECT_EQ(get(ini, "peizhi", "Check1"), value);
         EXPECT_EQ(get(ini, "other", "Check1"), "x");
     }
+}
+
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+TEST(IniUnicodeFile, Utf16TextComesBackByteForByte) {
+    for (bool bigEndian : {false, true}) {
+        // A surrogate pair, and lone surrogates that no UTF-8 text can hold as such.
+        const std::string file = utf16(u"[s]\r\nk=\u4E2D\U0001F600\r\nx=\xDC00!\xD800", bigEndian);
+        const IniEncoding encoding = bigEndian ? IniEncoding::Utf16Be : IniEncoding::Utf16Le;
+        EXPECT_EQ(iniEncodingOf(file), encoding);
+        const std::string text = iniTextOf(file, encoding);
+        EXPECT_TRUE(text.starts_with("[s]\r\nk=中😀\r\nx=")) << text;
+        EXPECT_EQ(iniFileOf(text, encoding), file);
+        // An odd last byte is no text.
+        EXPECT_EQ(iniTextOf(file + "A", encoding), text);
+    }
+    EXPECT_EQ(iniEncodingOf("\xEF\xBB\xBF[s]"), IniEncoding::Utf8);
+    EXPECT_EQ(iniEncodingOf("[s]\r\n"), IniEncoding::CodePage);
+    EXPECT_EQ(iniEncodingOf("\xFF"), IniEncoding::CodePage);
+}
+
+// The Linux profile functions on a Unicode file: values in code page 936, new
+// lines in the file's own encoding.
+TEST(IniUnicodeFile, ReadsAndWritesInTheFilesEncoding) {
+    TempFolder folder;
+    const std::string path = folder.utf8() + "/u.ini";
+    auto read = [&](const char* section, const char* key, std::size_t size = 255) {
+        std::string buffer(size, '\x7F');
+        buffer.resize(portableGetProfileString(section, key, "", buffer.data(), size, path));
+        return buffer;
+    };
+    for (bool bigEndian : {false, true}) {
+        writeBytes(folder.path / "u.ini",
+                   utf16(u"[s]\r\nk=\u4E2D\u6587\r\ne=a\U0001F600\uD55C\r\n", bigEndian));
+        EXPECT_EQ(read("s", "k"), "\xD6\xD0\xCE\xC4");
+        EXPECT_EQ(read("s", "e"), "a???") << "a stand-in for each UTF-16 unit GBK lacks";
+        // Cut to whole characters of the code page, the count that of a full buffer.
+        EXPECT_EQ(read("s", "k", 4), "\xD6\xD0\x7F");
+        EXPECT_TRUE(portableWriteProfileString("s", "k", "1", path));
+        EXPECT_TRUE(portableWriteProfileString("\xC5\xE4", "\xBC\xFC", "\xD6\xB5", path));
+        EXPECT_EQ(readBytes(folder.path / "u.ini"),
+                  utf16(u"[s]\r\nk=1\r\ne=a\U0001F600\uD55C\r\n[\u914D]\r\n\u952E=\u503C\r\n",
+                        bigEndian));
+        EXPECT_EQ(read("\xC5\xE4", "\xBC\xFC"), "\xD6\xB5");
+        // What code page 936 cannot say is not written into such a file.
+        EXPECT_FALSE(portableWriteProfileString("s", "k", "\xFF", path));
+    }
+    writeBytes(folder.path / "u.ini", "\xEF\xBB\xBF[s]\r\nk=中\r\n");
+    EXPECT_EQ(read("s", "k"), "\xD6\xD0");
+    EXPECT_TRUE(portableWriteProfileString("s", "j", "\xCE\xC4", path));
+    EXPECT_EQ(readBytes(folder.path / "u.ini"), "\xEF\xBB\xBF[s]\r\nk=中\r\nj=文\r\n");
 }
 
 } // namespace

@@ -124,6 +124,38 @@ TEST_F(OptionsFileTest, ReadIniDropsADoubleByteCharacterCutInHalf) {
     EXPECT_EQ(ReadIni("s", "k", ini), utf8.substr(0, 1 + 126 * 3));
 }
 
+// Folders the code page cannot name and paths past 260 characters: Windows' A
+// functions reach neither, and short names are missing on many volumes.
+TEST_F(OptionsFileTest, SaveAndLoadInAFolderTheCodePageCannotNameOrALongPath) {
+    const std::filesystem::path emoji = folder.path / u8"小尾巴 😀";
+    // Deep enough that even 8.3 short names (12 characters a folder) run past 260.
+    std::filesystem::path deep = emoji;
+    for (int i = 0; i < 25; ++i)
+        deep /= "a-folder-with-a-long-name";
+    for (const auto& place : {emoji, deep}) {
+        SCOPED_TRACE(TempFolder::utf8(place));
+        std::filesystem::create_directories(place);
+        const std::string file = TempFolder::utf8(place / "brisvan.ini");
+        form.setValue("Check1", 1);
+        form.setValue("Check2", 0);
+        form.setValue("Check3", 1);
+        ASSERT_EQ(SaveOptions(form, file), std::nullopt);
+        EXPECT_EQ(readBytes(place / "brisvan.ini"),
+                  "[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=1\r\n");
+        // A second save changes the file in place.
+        form.setValue("Check2", 1);
+        ASSERT_EQ(SaveOptions(form, file), std::nullopt);
+        for (const char* check : {"Check1", "Check2", "Check3"})
+            form.setValue(check, 0);
+        EXPECT_EQ(LoadOptions(form, file), (std::array<std::string, 3>{"1", "1", "1"}));
+        EXPECT_EQ(form.value("Check2"), 1);
+    }
+    // Folder by folder: the C runtime lists no folder past 260 characters.
+    std::filesystem::remove(deep / "brisvan.ini");
+    for (auto at = deep; at != emoji; at = at.parent_path())
+        std::filesystem::remove(at);
+}
+
 TEST_F(OptionsFileTest, ProfileWriteOfANewFileHasNoMark) {
     EXPECT_TRUE(profile::writeString("peizhi", "Check1", "1", ini));
     EXPECT_TRUE(profile::writeString("peizhi", "Check2", "0", ini));

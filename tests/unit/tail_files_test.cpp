@@ -1,7 +1,9 @@
+#include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "store/tail_files.h"
 #include "temp_folder.h"
+#include "windows/form1_def.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,12 @@ std::string visible(std::string_view s) {
     return out;
 }
 
-std::string load(std::string_view bytes) {
+using codepage::kGbk;
+using codepage::kUtf8;
+
+std::string load(std::string_view bytes, unsigned page = kGbk) {
     std::string reason;
-    auto text = decodeTailFile(bytes, reason);
+    auto text = decodeTailFile(bytes, page, reason);
     EXPECT_TRUE(text) << visible(bytes) << ": " << reason;
     return text.value_or("<unreadable>");
 }
@@ -46,14 +51,16 @@ TEST(TailFileLineRule, LinesJoinedWithCrLf) {
 }
 
 // A save followed by a load gives back the same text, whatever its line ends,
-// as long as a CR never stands alone.
+// as long as a CR never stands alone; on a GBK system and on a UTF-8 one.
 TEST(TailFileRoundTrip, SaveThenLoadGivesTheSameText) {
-    for (std::string_view text : {"", "A", "A\r\nB", "A\r\n", "A\r\n\r\n", "\r\n", "A\nB\n",
-                                  "中文小尾巴\r\n第二行", "emoji 😀\r\n", "€ 100"}) {
-        const std::string file = encodeTailFile(text);
-        EXPECT_TRUE(file.ends_with("\r\n")) << visible(text);
-        EXPECT_EQ(visible(load(file)), visible(text));
-    }
+    for (unsigned page : {kGbk, kUtf8})
+        for (std::string_view text :
+             {"", "A", "A\r\nB", "A\r\n", "A\r\n\r\n", "\r\n", "A\nB\n", "中文小尾巴\r\n第二行",
+              "emoji 😀\r\n", "€ 100", "\uE000\uE765\uE766\uE864", "\uF8F5"}) {
+            const std::string file = encodeTailFile(text, page);
+            EXPECT_TRUE(file.ends_with("\r\n")) << visible(text);
+            EXPECT_EQ(visible(load(file, page)), visible(text)) << page;
+        }
 }
 
 TEST(TailFileRoundTrip, NoGrowthFromRunToRun) {
@@ -62,7 +69,7 @@ TEST(TailFileRoundTrip, NoGrowthFromRunToRun) {
     std::string file = "A\r\nB";
     std::string first;
     for (int run = 0; run < 3; ++run) {
-        file = encodeTailFile(load(file));
+        file = encodeTailFile(load(file), kGbk);
         if (run == 0)
             first = file;
         EXPECT_EQ(visible(file), visible(first)) << "run " << run;
@@ -83,15 +90,7 @@ TEST(TailFileRoundTrip, OlderVersionFileLosesOnlyTheAddedLineEnd) {
         EXPECT_EQ(visible(load(c.file)), visible(c.text));
 }
 
-class GbkTailFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (codepage::number() != 936)
-            GTEST_SKIP() << "the ANSI code page is " << codepage::number() << ", not GBK";
-    }
-};
-
-TEST_F(GbkTailFile, ChineseTextKeepsItsBytes) {
+TEST(GbkTailFile, ChineseTextKeepsItsBytes) {
     struct Case {
         std::string_view bytes, text;
     } cases[] = {
@@ -99,24 +98,30 @@ TEST_F(GbkTailFile, ChineseTextKeepsItsBytes) {
         {"\xD0\xA1\xCE\xB2\xB0\xCD\r\n\xA3\xA1\r\n", "小尾巴\r\n！"},
         {"\x80\r\n", "€"}, // code page 936's one single-byte letter above ASCII
         {"\x81\x40\r\n", "丂"},
+        // Windows' user-defined areas and further cells in the private-use area.
+        {"\xAA\xA1\xAF\xFE\r\n", "\uE000\uE233"},
+        {"\xF8\xA1\xFE\xFE\r\n", "\uE234\uE4C5"},
+        {"\xA1\x40\xA1\x7E\xA1\x80\xA7\xA0\r\n", "\uE4C6\uE504\uE505\uE765"},
+        {"\xA2\xE3\xA8\xBC\xA9\x89\xFE\x50\xFE\xA0\r\n", "\uE76C\uE7C7\uE7E7\uE815\uE864"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(load(c.bytes), c.text);
-        EXPECT_EQ(encodeTailFile(c.text), c.bytes) << c.text;
+        EXPECT_EQ(encodeTailFile(c.text, kGbk), c.bytes) << c.text;
     }
 }
 
-TEST_F(GbkTailFile, TextTheCodePageCannotHoldIsSavedAsUtf8WithAMark) {
-    for (std::string_view text : {"😀", "中文 😀", "한국어", "\xC2\xA0"}) {
-        const std::string file = encodeTailFile(text);
+TEST(GbkTailFile, TextTheCodePageCannotHoldIsSavedAsUtf8WithAMark) {
+    // U+F8F5 is written by Windows as 0xFF, a byte it does not read back.
+    for (std::string_view text : {"😀", "中文 😀", "한국어", "\xC2\xA0", "\uF8F5"}) {
+        const std::string file = encodeTailFile(text, kGbk);
         EXPECT_EQ(file, "\xEF\xBB\xBF" + std::string(text) + "\r\n");
         EXPECT_EQ(load(file), text);
     }
 }
 
-TEST_F(GbkTailFile, TextWhoseBytesLookLikeTheMarkIsSavedAsUtf8) {
+TEST(GbkTailFile, TextWhoseBytesLookLikeTheMarkIsSavedAsUtf8) {
     // 锘亏 is EF BB BF F7 in GBK: as GBK it would come back as UTF-8.
-    const std::string file = encodeTailFile("锘亏");
+    const std::string file = encodeTailFile("锘亏", kGbk);
     EXPECT_TRUE(file.starts_with("\xEF\xBB\xBF\xE9\x94\x98"));
     EXPECT_EQ(load(file), "锘亏");
 }
@@ -134,17 +139,76 @@ TEST(TailFileBadInput, BytesThatAreNoTextAreRefusedWithAReason) {
              std::string_view("\xEF\xBB\xBF\xC0\x80"),     // an overlong NUL
          }) {
         std::string reason;
-        EXPECT_FALSE(decodeTailFile(bytes, reason)) << visible(bytes);
+        EXPECT_FALSE(decodeTailFile(bytes, kGbk, reason)) << visible(bytes);
         EXPECT_FALSE(reason.empty());
     }
 }
 
-TEST_F(GbkTailFile, BytesThatAreNoGbkAreRefusedWithAReason) {
+TEST(GbkTailFile, BytesThatAreNoGbkAreRefusedWithAReason) {
     for (std::string_view bytes : {"\xFF\r\n", "A\x81", "\x81\x7F"}) {
         std::string reason;
-        EXPECT_FALSE(decodeTailFile(bytes, reason)) << visible(bytes);
+        EXPECT_FALSE(decodeTailFile(bytes, kGbk, reason)) << visible(bytes);
         EXPECT_NE(reason.find("GBK"), std::string::npos) << reason;
     }
+}
+
+// A system whose ANSI code page is UTF-8 reads the files GBK systems wrote and
+// writes files that every system reads as UTF-8.
+TEST(Utf8SystemTailFile, WritesUtf8WithAMark) {
+    for (std::string_view text : {"", "A", "中文", "😀", "A\r\nB"})
+        EXPECT_EQ(encodeTailFile(text, kUtf8), "\xEF\xBB\xBF" + std::string(text) + "\r\n") << text;
+}
+
+TEST(Utf8SystemTailFile, FileWithoutAMarkIsUtf8WhenValidOtherwiseGbk) {
+    struct Case {
+        std::string_view bytes, text;
+    } cases[] = {
+        {"\xE4\xB8\xAD\xE6\x96\x87\r\n", "中文"},     // UTF-8
+        {"\xD6\xD0\xCE\xC4\r\n", "中文"},             // GBK
+        {"A\r\nB\r\n", "A\r\nB"},                     // ASCII is both
+        {"\xC3\xA9\r\n", "é"},                        // 茅 in GBK, but valid UTF-8
+        {"\xEF\xBB\xBF\xD6\xD0\r\n", "<unreadable>"}, // a mark says UTF-8
+        {"\x80\xAA\xA1\r\n", "€\uE000"},              // GBK with Windows' own cells
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(decodeTailFile(c.bytes, kUtf8, reason).value_or("<unreadable>"), c.text)
+            << visible(c.bytes);
+    }
+}
+
+TEST(Utf8SystemTailFile, BytesThatAreNeitherAreRefusedNamingBoth) {
+    for (std::string_view bytes : {"\xFF\r\n", "\xD6\xD0\xD6", "\xE4\xB8\xFF"}) {
+        std::string reason;
+        EXPECT_FALSE(decodeTailFile(bytes, kUtf8, reason)) << visible(bytes);
+        EXPECT_NE(reason.find("UTF-8"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("GBK"), std::string::npos) << reason;
+    }
+}
+
+// The load and save at the start and the close use the system's code page: the
+// Windows build runs this under Wine with code page 936 and with 65001 (a
+// Unicode-only locale), the Linux build with 936.
+TEST(TailFilesOnThisSystem, GbkFileLoadsAndSaveWritesInTheSystemsForm) {
+    const unsigned page = codepage::number();
+    if (page != kGbk && page != kUtf8)
+        GTEST_SKIP() << "the ANSI code page is " << page;
+    struct NullHandler : WindowHandler {
+    } handler;
+    FakeWindowSystem windows;
+    Window& form = windows.load(kForm1, handler);
+    TempFolder folder;
+    const std::string data = folder.utf8() + "/brisvan";
+    std::filesystem::create_directory(folder.path / "brisvan");
+    writeBytes(folder.path / "brisvan" / "xinglu1.txt", "\xD6\xD0\xCE\xC4\r\n");
+    writeBytes(folder.path / "brisvan" / "xinglu2.txt", "\xC3\xA9\r\n");
+    ASSERT_EQ(LoadTailFiles(form, data), std::nullopt);
+    EXPECT_EQ(form.text("Text1"), "中文");
+    // Valid UTF-8 without a mark is UTF-8 on a UTF-8 system, GBK elsewhere.
+    EXPECT_EQ(form.text("Text2"), page == kUtf8 ? "é" : "茅");
+    ASSERT_TRUE(SaveTailFiles(form, data).empty());
+    EXPECT_EQ(readBytes(folder.path / "brisvan" / "xinglu1.txt"),
+              page == kUtf8 ? "\xEF\xBB\xBF中文\r\n" : "\xD6\xD0\xCE\xC4\r\n");
 }
 
 TEST(TailFileBadInput, FileOverTheSizeLimitIsNotRead) {
@@ -167,12 +231,14 @@ TEST(TailFileBadInput, RandomBytesNeverCrash) {
     }
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{7}, bytes.size()}) {
         std::string reason;
-        (void)decodeTailFile(std::string_view(bytes).substr(0, cut), reason);
+        for (unsigned page : {kGbk, kUtf8})
+            (void)decodeTailFile(std::string_view(bytes).substr(0, cut), page, reason);
         std::string noNul = bytes.substr(0, cut);
         for (char& c : noNul)
             if (c == '\0')
                 c = ' ';
-        (void)decodeTailFile(noNul, reason);
+        for (unsigned page : {kGbk, kUtf8})
+            (void)decodeTailFile(noNul, page, reason);
     }
 }
 

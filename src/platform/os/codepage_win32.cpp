@@ -52,15 +52,15 @@ unsigned number() {
     return GetACP();
 }
 
-std::optional<std::string> fromUtf8(std::string_view utf8) {
+std::optional<std::string> fromUtf8(std::string_view utf8, unsigned page) {
     auto wide = widen(CP_UTF8, utf8);
     if (!wide)
         return std::nullopt;
-    return narrow(GetACP(), *wide);
+    return narrow(page, *wide);
 }
 
-std::optional<std::string> toUtf8(std::string_view bytes) {
-    auto wide = widen(GetACP(), bytes);
+std::optional<std::string> toUtf8(std::string_view bytes, unsigned page) {
+    auto wide = widen(page, bytes);
     if (!wide)
         return std::nullopt;
     return narrow(CP_UTF8, *wide);

@@ -1,6 +1,8 @@
 #pragma once
-// The profile functions on files, the way Windows' own behave: the Linux
-// program's profile functions and the reference the tests hold them to.
+// The profile functions on files, the way Windows' own behave with code page 936:
+// the Linux program's profile functions. A file in UTF-16 or UTF-8 behind a
+// byte-order mark is read and written in its encoding (platform/os/ini_unicode.h),
+// names and values passing through the code page.
 #include <cstddef>
 #include <string>
 
@@ -12,7 +14,8 @@ std::size_t portableGetProfileString(const std::string& section, const std::stri
                                      std::size_t size, const std::string& path);
 
 // As WritePrivateProfileStringA: creates the file, the section and the key as needed.
-// False when the file could not be read or written.
+// False when the file could not be read or written, or when a name or the value
+// is no code page text and the file is in Unicode.
 bool portableWriteProfileString(const std::string& section, const std::string& key,
                                 const std::string& value, const std::string& path);
 

@@ -119,10 +119,9 @@ bool isLeadByte(char c) {
     return b >= 0x81 && b <= 0xFE;
 }
 
-// A value cut to the buffer keeps whole characters of code page 936: a
-// double-byte character that does not fit is left out, the place it would have
-// taken is not written, and the count is that of a full buffer, as Windows does.
-std::size_t copyOut(std::string_view value, char* buffer, std::size_t size) {
+} // namespace
+
+std::size_t iniCopyValue(std::string_view value, char* buffer, std::size_t size) {
     if (size == 0)
         return 0;
     if (value.size() < size) {
@@ -142,21 +141,19 @@ std::size_t copyOut(std::string_view value, char* buffer, std::size_t size) {
     return size - 1;
 }
 
-} // namespace
-
 std::size_t iniGetString(std::string_view ini, std::string_view section, std::string_view key,
                          std::string_view defaultValue, char* buffer, std::size_t size) {
     const Place place = find(ini, trim(section), trim(key));
     if (!place.key || !place.key->value) {
         while (!defaultValue.empty() && defaultValue.back() == ' ')
             defaultValue.remove_suffix(1);
-        return copyOut(defaultValue, buffer, size);
+        return iniCopyValue(defaultValue, buffer, size);
     }
     std::string_view value = *place.key->value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return copyOut(value, buffer, size);
+    return iniCopyValue(value, buffer, size);
 }
 
 std::string iniSetString(std::string_view ini, std::string_view section, std::string_view key,

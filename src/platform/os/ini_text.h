@@ -17,6 +17,11 @@ namespace tail {
 std::size_t iniGetString(std::string_view ini, std::string_view section, std::string_view key,
                          std::string_view defaultValue, char* buffer, std::size_t size);
 
+// A value handed out as GetPrivateProfileStringA does in code page 936: cut to
+// whole characters in `size` - 1 bytes, the place of a character that does not
+// fit left as it was and the count that of a full buffer; NUL-terminated.
+std::size_t iniCopyValue(std::string_view value, char* buffer, std::size_t size);
+
 // WritePrivateProfileStringA on the file's bytes: the file as it is after the write.
 std::string iniSetString(std::string_view ini, std::string_view section, std::string_view key,
                          std::string_view value);

@@ -1,7 +1,9 @@
 #pragma once
-// The INI profile functions. Windows: GetPrivateProfileStringA and
-// WritePrivateProfileStringA themselves. Linux: the program's own implementation
-// of the same behaviour (platform/os/ini_text.h).
+// The INI profile functions, behaving as GetPrivateProfileStringA and
+// WritePrivateProfileStringA. Windows: the W functions on the real path (which the
+// code page may not be able to name, and which may be longer than MAX_PATH), so
+// the file's bytes are what the A functions write. Linux: the program's own
+// implementation of the same behaviour (platform/os/ini_profile.h).
 // Section, key, default and value are 8-bit strings in the ANSI code page; the
 // path is UTF-8.
 #include <cstddef>
