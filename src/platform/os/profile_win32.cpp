@@ -33,6 +33,15 @@ std::wstring widePath(const std::string& utf8) {
     return path;
 }
 
+// The file functions take a path of any length in its extended form.
+std::wstring extended(const std::wstring& path) {
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    if (path.starts_with(L"\\\\") && !path.starts_with(L"\\\\?\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
+}
+
 // The profile functions make a path whole in a buffer of MAX_PATH characters and
 // fail on a longer one: such a file is worked on through a copy in the
 // temporary folder, copied back after a write.
@@ -50,7 +59,7 @@ class ProfileFile {
         }
         copy_ = name;
         // A missing file leaves the copy empty, which reads and writes as a new file.
-        if (!CopyFileW(path_.c_str(), copy_.c_str(), FALSE) &&
+        if (!CopyFileW(extended(path_).c_str(), copy_.c_str(), FALSE) &&
             GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
             failed_ = true;
     }
@@ -64,7 +73,7 @@ class ProfileFile {
     bool failed() const { return failed_; }
     const wchar_t* name() const { return copy_.empty() ? path_.c_str() : copy_.c_str(); }
     bool copyBack() const {
-        return copy_.empty() || CopyFileW(copy_.c_str(), path_.c_str(), FALSE);
+        return copy_.empty() || CopyFileW(copy_.c_str(), extended(path_).c_str(), FALSE);
     }
 
   private:
