@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end tests of the Linux program at the end of an X session: the X server
-going away while the program runs saves what the window holds.
+going away while the program runs saves what the window holds; a session manager's
+save request saves and the program keeps working, its die request saves and ends it.
 
 Without a session manager the X server ending is the end of the session. Each case
-kills its own Xvfb, so each has a session of its own.
+that kills its Xvfb has a session of its own. The session manager is session-manager,
+built beside tail-target.
 
     linux_session_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
 
@@ -12,6 +14,7 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 
 import os
 import stat
+import subprocess
 import sys
 import unittest
 
@@ -25,7 +28,7 @@ from programs import MAIN_TITLE  # noqa: E402
 PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
 
 
-class XServerGoneTest(unittest.TestCase):
+class SessionTestCase(unittest.TestCase):
     program = PROGRAM
 
     @classmethod
@@ -38,6 +41,27 @@ class XServerGoneTest(unittest.TestCase):
         x.xdotool("mousemove", "0", "0")  # --sync waits for a move
         x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
                 window=main)
+
+    def edit_slot1(self, x, main, text, tick=True):
+        """Replaces slot 1's text by typing and, with `tick`, clicks its option."""
+        x.activate(main)
+        self.click(x, main, TEXT1)
+        x.key("ctrl+a")
+        x.type_text(text)
+        if tick:
+            self.click(x, main, CHECK1)
+
+    def paste_f8(self, x, target, count):
+        """Presses F8 in the target and waits for its paste number `count`, with the
+        Ctrl+Enter of the ticked option: the program has every edit made before."""
+        x.activate(target.window)
+        self.program.press(x, "F8")
+        return xsession.wait_until(
+            lambda: (r := target.record()) and r["events"].count("Ctrl+Return") >= count and r,
+            timeout=self.program.step_bound, message=f"F8 paste {count} arrives")
+
+
+class XServerGoneTest(SessionTestCase):
 
     def test_the_x_server_going_away_saves_the_edits(self):
         # Slot 2's file, if named, is read-only: the rest is saved and the code says so.
@@ -56,18 +80,10 @@ class XServerGoneTest(unittest.TestCase):
                 proc = self.program.start(x, app)
                 try:
                     main = self.program.wait_window(x, MAIN_TITLE, proc)
-                    x.activate(main)
-                    self.click(x, main, TEXT1)
-                    x.key("ctrl+a")
-                    x.type_text("typed before the end")
-                    self.click(x, main, CHECK1)
-                    # The edits have arrived once F8 pastes them, with Ctrl+Enter.
+                    self.edit_slot1(x, main, "typed before the end")
                     target = self.program.start_target(x, app)
-                    self.program.press(x, "F8")
-                    xsession.wait_until(
-                        lambda: (r := target.record()) and "Ctrl+Return" in r["events"] and r,
-                        timeout=self.program.step_bound, message="F8 pastes the edit")
-                    self.assertEqual(target.record()["pastes"], ["typed before the end"])
+                    record = self.paste_f8(x, target, 1)
+                    self.assertEqual(record["pastes"], ["typed before the end"])
                     x.kill_display()
                     self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), code,
                                      x.log(proc))
@@ -80,6 +96,70 @@ class XServerGoneTest(unittest.TestCase):
                 self.assertEqual(read(locked), xsession.tail_file_bytes("二"))
                 if read_only:
                     self.assertIn("xinglu2.txt", x.log(proc))
+
+
+class SessionManager:
+    """session-manager started in the session; its output goes to a file polled for lines."""
+
+    def __init__(self, x, path):
+        self.x = x
+        self.proc = x.start([path], name="session-manager", stdin=subprocess.PIPE)
+        line = xsession.wait_until(lambda: self.lines() and self.lines()[0],
+                                   message="the session manager listens")
+        self.address = line.split("=", 1)[1]
+
+    def lines(self):
+        return self.x.log(self.proc).splitlines()
+
+    def send(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
+
+    def wait_line(self, line, count=1):
+        xsession.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
+                            message=f"the session manager hears {line!r} ({count})")
+
+
+class SessionManagerTest(SessionTestCase):
+    def test_a_save_request_saves_and_keeps_running_and_die_ends(self):
+        manager_path = os.path.join(os.path.dirname(self.program.target), "session-manager")
+        if not os.path.exists(manager_path):
+            self.skipTest("session-manager is not built: libsm-dev is missing "
+                          "(scripts/install-deps.sh test installs it)")
+        x = self.x = xsession.XSession.for_class(type(self))
+        manager = SessionManager(x, manager_path)
+        app = self.program.prepare_app(x, tails={1: "旧的尾巴"})
+        os.remove(data_file(app, "xinglu3.txt"))
+        proc = x.start([os.path.join(app, self.program.executable)], name="xinglu-tail",
+                       env={"SESSION_MANAGER": manager.address}, cwd=x.path("home"))
+        self.addCleanup(x.stop, proc)
+        main = self.program.wait_window(x, MAIN_TITLE, proc)
+        manager.wait_line("registered")
+        target = self.program.start_target(x, app)
+        self.addCleanup(x.stop, target.proc)
+
+        # A log-out asks to save: the files are written and the program stays.
+        self.edit_slot1(x, main, "saved at the request")
+        self.paste_f8(x, target, 1)
+        manager.send("save")
+        manager.wait_line("save-done 1")
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at the request\r\n")
+        self.assertEqual(read(data_file(app, "xinglu3.txt")), b"\r\n")
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+        self.assertNotIn("interact-request", manager.lines(), "nothing to tell")
+
+        # The log-out is cancelled: the window is still there and F8 still pastes.
+        manager.send("cancel")
+        self.assertIsNone(proc.poll(), x.log(proc))
+        self.assertTrue(x.window_exists(main))
+        self.edit_slot1(x, main, "edited after the cancel", tick=False)
+        record = self.paste_f8(x, target, 2)
+        self.assertEqual(record["pastes"][-1], "edited after the cancel")
+
+        # The session ends: the window is unloaded and saved, and the program ends.
+        manager.send("die")
+        self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), 0, x.log(proc))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited after the cancel\r\n")
 
 
 if __name__ == "__main__":
