@@ -62,9 +62,9 @@ class SessionTestCase(unittest.TestCase):
 
 
 class XServerGoneTest(SessionTestCase):
-
     def test_the_x_server_going_away_saves_the_edits(self):
-        # Slot 2's file, if named, is read-only: the rest is saved and the code says so.
+        # In the second case slot 2's file is read-only: the rest is saved, stderr names
+        # the file and the exit code says so.
         cases = [
             ("all files written", False, 0),
             ("a read-only tail file", True, 1),
