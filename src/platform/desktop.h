@@ -43,7 +43,9 @@ class Desktop {
 
     // Calls `fetched` once, when the focused window's application has read the
     // text last put on the clipboard, counting only reads after the last injected
-    // Ctrl+V. A later call replaces the callback; an empty one cancels it.
+    // Ctrl+V. A later call replaces the callback; an empty one cancels it. A desktop
+    // that cannot tell the paste's read from others never calls it: the caller
+    // bounds its wait.
     virtual void onPasteFetched(std::function<void()> fetched) = 0;
 
     // Opens a web address in the user's browser. Callers pass only http(s) addresses.

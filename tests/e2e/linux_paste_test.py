@@ -55,6 +55,10 @@ class SameTickTest(paste_cases.SameTickCases, LinuxPasteTestCase):
     pass
 
 
+class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxPasteTestCase):
+    pass
+
+
 class EditTest(LinuxPasteTestCase):
     def test_an_edit_counts_at_the_next_press(self):
         run = self.launch(tails={1: CHINESE})

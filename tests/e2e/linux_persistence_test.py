@@ -16,12 +16,40 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import persistence_cases  # noqa: E402
 import programs  # noqa: E402
+import xsession  # noqa: E402
+from paste_cases import TEXT1  # noqa: E402
+from persistence_cases import data_file, read  # noqa: E402
 
 PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
 
 
 class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
     program = PROGRAM
+
+    # X programs may put a NUL on the clipboard; a Windows edit box could never hold one.
+    def test_a_pasted_nul_is_dropped_and_the_next_start_works(self):
+        app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
+        program, main = self.start_shown(app)
+        self.x.clipboard_write("粘贴\0的尾巴 pasted")
+        self.x.activate(main)
+        self.click(main, TEXT1)
+        self.x.key("ctrl+a", "ctrl+v")
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")),
+                         xsession.tail_file_bytes("粘贴的尾巴 pasted"))
+
+        # The saved file loads: the window opens and F8 pastes the text without the NUL.
+        program, main = self.start_shown(app)
+        target = self.program.start_target(self.x, app)
+        self.addCleanup(self.x.stop, target.proc)
+        self.program.press(self.x, "F8")
+        r = xsession.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
+                                timeout=self.program.step_bound, message="F8 pastes")
+        self.assertEqual(r["pastes"], ["粘贴的尾巴 pasted"])
+        self.x.stop(target.proc)
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
 
 
 if __name__ == "__main__":

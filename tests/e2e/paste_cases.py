@@ -229,3 +229,23 @@ class SameTickCases:
                              + ["Ctrl+V", "paste"] + after_paste)
                 self.assertEqual(record["events"], one_round * self.ROUNDS)
                 self.assertEqual(record["text"], self.program.shown(first + third) * self.ROUNDS)
+
+
+class WatchingTargetCases:
+    """A target that reads the clipboard whenever its owner changes (X11: asks for
+    TARGETS; Windows: reads the text) and is then busy for a moment before it handles
+    the Ctrl+V. That read is not the paste: the next slot of the tick must wait for
+    the real one, or it pastes its own text twice."""
+
+    FIRST = "一号尾巴 first"
+    THIRD = "三号尾巴 third"
+    ROUNDS = 2
+
+    def test_two_keys_in_one_tick_into_a_clipboard_watcher(self):
+        first, third = slot_text(self.FIRST), slot_text(self.THIRD)
+        self.launch(tails={1: self.FIRST, 3: self.THIRD}, target_args=["--watch-clipboard"])
+        for n in range(1, self.ROUNDS + 1):
+            self.program.press_in_one_tick(self.x, "F8", "F10")
+            record = self.wait_pastes(2 * n)
+            self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
+        self.assertEqual(self.wait_pastes(2 * self.ROUNDS)["pastes"], [first, third] * self.ROUNDS)

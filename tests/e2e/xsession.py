@@ -270,6 +270,12 @@ class XSession:
             timeout=15, message="trayer's panel exists")
         return self.trayer
 
+    def kill_display(self):
+        """Ends the X server at once, as when it crashes or its session ends; every X
+        client of the session then loses its display."""
+        self.xvfb.kill()
+        self.xvfb.wait(timeout=10)
+
     def preserve(self):
         """Keeps the session's folder (logs, screenshots) after close, and says where."""
         self.keep = True

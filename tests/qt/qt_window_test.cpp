@@ -5,8 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tail {
@@ -40,6 +45,52 @@ TEST(TailTextBox, AnEditGivesCrLfLineEnds) {
     box.moveCursor(QTextCursor::End);
     box.insertPlainText(QStringLiteral("!"));
     EXPECT_EQ(box.tailText(), "one\r\ntwo!");
+}
+
+TEST(TailTextBox, NeverHoldsANul) {
+    // Every way text gets into the box; each brings "a<NUL>b" to an empty box.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    struct Case {
+        const char* name;
+        std::function<void(TailTextBox&)> input;
+    } cases[] = {
+        {"Given", [](TailTextBox& box) { box.setTailText(std::string("a\0b", 3)); }},
+        {"Pasted",
+         [&](TailTextBox& box) {
+             QGuiApplication::clipboard()->setText(withNul);
+             box.paste();
+         }},
+        {"Dropped",
+         [&](TailTextBox& box) {
+             QMimeData data;
+             data.setText(withNul);
+             const QPoint at(5, 5);
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(box.viewport(), &enter);
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(box.viewport(), &move);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(box.viewport(), &drop);
+         }},
+        {"Typed",
+         [&](TailTextBox& box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, withNul);
+             QCoreApplication::sendEvent(&box, &key);
+         }},
+        {"FromAnInputMethod",
+         [&](TailTextBox& box) {
+             QInputMethodEvent commit;
+             commit.setCommitString(withNul);
+             QCoreApplication::sendEvent(&box, &commit);
+         }},
+    };
+    for (const auto& c : cases) {
+        TailTextBox box(nullptr);
+        box.setFocus();
+        c.input(box);
+        EXPECT_EQ(box.tailText(), "ab") << c.name;
+        EXPECT_FALSE(box.toPlainText().contains(QChar(0))) << c.name;
+    }
 }
 
 class QtWindowTest : public ::testing::Test {

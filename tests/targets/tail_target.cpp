@@ -1,6 +1,6 @@
 // tail-target: a text window for the end-to-end tests that records what it receives.
 //
-//   tail-target <window title> <record file>
+//   tail-target <window title> <record file> [--watch-clipboard]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // renamed), so a reader never sees half of it. It is one JSON object:
@@ -13,7 +13,11 @@
 //   "painted" the text as of the last time the editor was drawn, for screenshots
 // Ctrl+Return and Ctrl+Enter are recorded and swallowed, so that "text" holds exactly
 // what was pasted or typed.
+// --watch-clipboard: whenever another program takes the clipboard, asks it which
+// targets it offers (a TARGETS request), then is busy for a moment before it handles
+// the next key, as programs that look at every new clipboard may be.
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -127,9 +132,21 @@ class RecordingEdit : public QPlainTextEdit {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tail-target <window title> <record file>\n");
+    const bool watchClipboard = args.size() == 4 && args[3] == "--watch-clipboard";
+    if (args.size() != 3 && !watchClipboard) {
+        std::fprintf(stderr,
+                     "usage: tail-target <window title> <record file> [--watch-clipboard]\n");
         return 2;
+    }
+    if (watchClipboard) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QObject::connect(clipboard, &QClipboard::changed, clipboard, [clipboard](auto mode) {
+            if (mode != QClipboard::Clipboard || clipboard->ownsClipboard())
+                return;
+            if (const QMimeData* data = clipboard->mimeData())
+                data->formats(); // asks the owner for TARGETS
+            QThread::msleep(300);
+        });
     }
     RecordingEdit edit(QFileInfo(args[2]).absoluteFilePath());
     edit.setWindowTitle(args[1]);

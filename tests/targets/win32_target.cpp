@@ -1,7 +1,7 @@
 // win32_target: a Win32 text window for the Wine end-to-end tests that records what
 // it receives.
 //
-//   win32_target <window title> <record file> [--poll-keys]
+//   win32_target <window title> <record file> [--poll-keys | --watch-clipboard]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // moved over it), so a reader never sees half of it. It is one JSON object:
@@ -12,6 +12,9 @@
 //   "formats" the names of the registered formats on the clipboard at the last paste
 // --poll-keys: asks GetAsyncKeyState for F8, F9, F10 every 10 ms, as other programs
 // may, which takes the "pressed since the last query" bit away from the next asker.
+// --watch-clipboard: reads the clipboard's text whenever it changes (WM_CLIPBOARDUPDATE),
+// then is busy for a moment before it handles the next key, as programs that look at
+// every new clipboard may be.
 // The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
 // recorded and swallowed, so that "text" holds exactly what was pasted or typed.
 // clang-format off
@@ -165,6 +168,16 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         for (int vk = VK_F8; vk <= VK_F10; ++vk)
             GetAsyncKeyState(vk);
         return 0;
+    case WM_CLIPBOARDUPDATE:
+        if (OpenClipboard(hwnd)) {
+            if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+                GlobalLock(h);
+                GlobalUnlock(h);
+            }
+            CloseClipboard();
+        }
+        Sleep(300);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -177,9 +190,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    const bool pollKeys = argc == 4 && std::wstring(argv[3]) == L"--poll-keys";
-    if (argc != 3 && !pollKeys) {
-        std::fprintf(stderr, "usage: win32_target <window title> <record file> [--poll-keys]\n");
+    const std::wstring option = argc == 4 ? argv[3] : L"";
+    const bool pollKeys = option == L"--poll-keys";
+    const bool watchClipboard = option == L"--watch-clipboard";
+    if (argc != 3 && !pollKeys && !watchClipboard) {
+        std::fprintf(stderr, "usage: win32_target <window title> <record file> "
+                             "[--poll-keys | --watch-clipboard]\n");
         return 2;
     }
     recordPath = argv[2];
@@ -199,6 +215,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetWindowSubclass(edit, editProc, 1, 0);
     if (pollKeys)
         SetTimer(main, 1, 10, nullptr);
+    if (watchClipboard)
+        AddClipboardFormatListener(main);
     save();
     ShowWindow(main, SW_SHOW);
     SetFocus(edit);

@@ -12,17 +12,9 @@ namespace tail {
 namespace {
 
 constexpr wchar_t kClassName[] = L"XingluTailDesktop";
-constexpr UINT kFetchedMsg = WM_APP + 1;
 
 int slotIndex(UINT vk) {
     return vk >= VK_F8 && vk <= VK_F10 ? static_cast<int>(vk - VK_F8) : -1;
-}
-
-DWORD processOf(HWND hwnd) {
-    DWORD pid = 0;
-    if (hwnd)
-        GetWindowThreadProcessId(hwnd, &pid);
-    return pid;
 }
 
 HGLOBAL globalCopy(const void* data, std::size_t size) {
@@ -108,10 +100,6 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
         pending_.clear();
         pending_.shrink_to_fit();
         return 0;
-    case kFetchedMsg:
-        if (auto fetched = std::exchange(fetched_, nullptr))
-            fetched();
-        return 0;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -146,8 +134,8 @@ ClipboardSet Win32Desktop::setClipboardText(std::string_view text) {
     bool ok = EmptyClipboard() != 0;
     if (ok) {
         pending_ = win32::widen(text);
-        pasteSent_ = false;
-        // Rendered when a program asks for it, so the owner learns who pasted.
+        // Rendered when a program asks for it: a long text is converted and
+        // copied only when read.
         SetClipboardData(CF_UNICODETEXT, nullptr);
         markPrivate();
     }
@@ -160,11 +148,6 @@ void Win32Desktop::render() {
     HGLOBAL h = globalCopy(pending_.c_str(), bytes);
     if (h && !SetClipboardData(CF_UNICODETEXT, h))
         GlobalFree(h);
-    // Clipboard managers read too: only the focused program's read after the
-    // Ctrl+V is the paste. Reported once the reader has let the clipboard go.
-    const DWORD reader = processOf(GetOpenClipboardWindow());
-    if (pasteSent_ && fetched_ && reader != 0 && reader == processOf(GetForegroundWindow()))
-        PostMessageW(hwnd_, kFetchedMsg, 0, 0);
 }
 
 std::optional<std::string> Win32Desktop::clipboardText() {
@@ -191,12 +174,19 @@ void Win32Desktop::sendChord(Chord chord) {
         inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     SendInput(4, inputs, sizeof(INPUT));
-    if (chord == Chord::CtrlV)
-        pasteSent_ = true;
 }
 
-void Win32Desktop::onPasteFetched(std::function<void()> fetched) {
-    fetched_ = std::move(fetched);
+void Win32Desktop::onPasteFetched(std::function<void()>) {
+    // Never called: the paste cannot be seen here, so the caller's bound ends the
+    // wait. A render looked like the paste, but Windows posts WM_CLIPBOARDUPDATE to
+    // the clipboard's listeners when the text is put, and a thread takes posted
+    // messages before input: a foreground program that reads the clipboard on every
+    // update reads it, and makes this program render, before it handles the
+    // injected Ctrl+V, whose own read then finds the text rendered and goes unseen.
+    // Counting that render let the next slot of the tick replace the text before
+    // the paste. Offering the text again after the Ctrl+V does not help: that is
+    // another update, which such a program reads first again. From here the two
+    // reads look alike, so only the bound is sound.
 }
 
 void Win32Desktop::openUrl(std::string_view url) {

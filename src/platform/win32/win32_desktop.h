@@ -40,9 +40,7 @@ class Win32Desktop : public Desktop {
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::wstring pending_;   // the text put on the clipboard, rendered on request
-    bool pasteSent_ = false; // a Ctrl+V went out since the text was put
-    std::function<void()> fetched_;
+    std::wstring pending_; // the text put on the clipboard, rendered on request
 };
 
 } // namespace tail

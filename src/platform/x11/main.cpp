@@ -53,7 +53,13 @@ int main(int argc, char** argv) {
     tail::X11Desktop desktop(keyboard);
     tail::QtWindowSystem windows(tail::kAppTitle);
     tail::Program program(desktop, windows);
-    tail::SessionEnd sessionEnd([&windows] { windows.closeAll(); });
+    tail::SessionEnd sessionEnd({
+        .closeAll = [&windows] { windows.closeAll(); },
+        .save = [&program] { return program.form1().saveFiles(); },
+        .tell = [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+    });
+    // Without a session manager the X server going away is the session's end.
+    tail::X11Keyboard::onDisplayLost(&tail::SessionEnd::displayLost);
     program.start();
 
     if (wayland) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +24,13 @@ xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
+
+// Asking for these is asking for the text; TARGETS, TIMESTAMP, MULTIPLE or
+// SAVE_TARGETS only ask about the clipboard. Some programs ask for TARGETS as
+// soon as the owner changes, before they handle the Ctrl+V: such a question is
+// no paste, and counting it would let the next slot replace the text too early.
+constexpr std::array<const char*, 5> kTextTargetNames{"UTF8_STRING", "TEXT", "COMPOUND_TEXT",
+                                                      "text/plain", "text/plain;charset=utf-8"};
 
 std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name);
@@ -46,6 +54,10 @@ X11Desktop::X11Desktop(X11Keyboard& keyboard)
     if (xcb_connection_t* c = qtConnection()) {
         idMask_ = xcb_get_setup(c)->resource_id_mask;
         clipboardAtom_ = internAtom(c, "CLIPBOARD");
+        static_assert(std::tuple_size_v<decltype(textTargets_)> == kTextTargetNames.size() + 1);
+        textTargets_[0] = XCB_ATOM_STRING;
+        for (std::size_t i = 0; i < kTextTargetNames.size(); ++i)
+            textTargets_[i + 1] = internAtom(c, kTextTargetNames[i]);
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -108,7 +120,9 @@ bool X11Desktop::nativeEventFilter(const QByteArray& type, void* message, qintpt
     auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
     // Clipboard managers read too: only the focused window's client counts.
     const bool fromReader = readerClient_ == 0 || (request->requestor & ~idMask_) == readerClient_;
-    if (request->selection == clipboardAtom_ && fromReader)
+    const bool forText =
+        std::find(textTargets_.begin(), textTargets_.end(), request->target) != textTargets_.end();
+    if (request->selection == clipboardAtom_ && fromReader && forText)
         settle_.start(); // Qt answers the request after this filter returns
     return false;
 }

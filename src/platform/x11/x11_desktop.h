@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 namespace tail {
@@ -38,6 +39,8 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     std::uint32_t readerClient_ = 0;
     std::uint32_t idMask_ = 0;
     std::uint32_t clipboardAtom_ = 0;
+    // The targets a reader asks for when it wants the text itself.
+    std::array<std::uint32_t, 6> textTargets_{};
     bool pasteSent_ = false;
     // A reader asks for the text more than once; the paste counts as fetched
     // once its requests have settled.

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <array>
+#include <cstdlib>
 
 namespace tail {
 
@@ -19,6 +20,14 @@ struct KeyLatch {
     bool down = false;
     bool pressedSince = false;
 };
+
+void (*displayLostHandler)() = nullptr;
+
+int onIoError(Display*) {
+    if (displayLostHandler)
+        displayLostHandler();
+    std::_Exit(1); // Xlib would exit() if this returned
+}
 
 constexpr std::array<std::pair<HotKey, KeySym>, 3> kHotKeySyms{{
     {HotKey::F8, XK_F8},
@@ -163,6 +172,11 @@ std::uint32_t X11Keyboard::focusWindow() {
 
 unsigned long X11Keyboard::requestsSent() const {
     return d_->display ? NextRequest(d_->display) - 1 : 0;
+}
+
+void X11Keyboard::onDisplayLost(void (*handler)()) {
+    displayLostHandler = handler;
+    XSetIOErrorHandler(onIoError);
 }
 
 } // namespace tail

@@ -34,6 +34,11 @@ class X11Keyboard {
     // Requests sent on this connection so far, for the benchmarks.
     unsigned long requestsSent() const;
 
+    // Xlib ends the program with exit(1) when a connection to the display breaks,
+    // on this program's connection or Qt's; `handler` runs instead. It must make no
+    // X call and never return. Set once the QApplication exists: Qt sets its own.
+    static void onDisplayLost(void (*handler)());
+
   private:
     struct Impl;
     std::unique_ptr<Impl> d_;

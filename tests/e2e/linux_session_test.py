@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Linux program at the end of an X session: the X server
+going away while the program runs saves what the window holds; a session manager's
+save request saves and the program keeps working, its die request saves and ends it.
+
+Without a session manager the X server ending is the end of the session. Each case
+that kills its Xvfb has a session of its own. The session manager is session-manager,
+built beside tail-target.
+
+    linux_session_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
+
+TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
+"""
+
+import os
+import stat
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import programs  # noqa: E402
+import xsession  # noqa: E402
+from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1  # noqa: E402
+from persistence_cases import OPTIONS_FILE, data_file, read  # noqa: E402
+from programs import MAIN_TITLE  # noqa: E402
+
+PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+
+
+class SessionTestCase(unittest.TestCase):
+    program = PROGRAM
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+
+    def click(self, x, main, rect):
+        scale = x.geometry(main)[2] / CLIENT_TWIPS[0]
+        left, top, width, height = rect
+        x.xdotool("mousemove", "0", "0")  # --sync waits for a move
+        x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
+                window=main)
+
+    def edit_slot1(self, x, main, text, tick=True):
+        """Replaces slot 1's text by typing and, with `tick`, clicks its option."""
+        x.activate(main)
+        self.click(x, main, TEXT1)
+        x.key("ctrl+a")
+        x.type_text(text)
+        if tick:
+            self.click(x, main, CHECK1)
+
+    def paste_f8(self, x, target, count):
+        """Presses F8 in the target and waits for its paste number `count`, with the
+        Ctrl+Enter of the ticked option: the program has every edit made before."""
+        x.activate(target.window)
+        self.program.press(x, "F8")
+        return xsession.wait_until(
+            lambda: (r := target.record()) and r["events"].count("Ctrl+Return") >= count and r,
+            timeout=self.program.step_bound, message=f"F8 paste {count} arrives")
+
+
+class XServerGoneTest(SessionTestCase):
+    def test_the_x_server_going_away_saves_the_edits(self):
+        # In the second case slot 2's file is read-only: the rest is saved, stderr names
+        # the file and the exit code says so.
+        cases = [
+            ("all files written", False, 0),
+            ("a read-only tail file", True, 1),
+        ]
+        for name, read_only, code in cases:
+            with self.subTest(name), xsession.XSession(name="xserver-gone") as x:
+                app = self.program.prepare_app(x, tails={1: "旧的尾巴", 2: "二"})
+                # Missing files are created by the save, as at a close.
+                os.remove(data_file(app, "xinglu3.txt"))
+                locked = data_file(app, "xinglu2.txt")
+                if read_only:
+                    os.chmod(locked, stat.S_IRUSR)
+                proc = self.program.start(x, app)
+                try:
+                    main = self.program.wait_window(x, MAIN_TITLE, proc)
+                    self.edit_slot1(x, main, "typed before the end")
+                    target = self.program.start_target(x, app)
+                    record = self.paste_f8(x, target, 1)
+                    self.assertEqual(record["pastes"], ["typed before the end"])
+                    x.kill_display()
+                    self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), code,
+                                     x.log(proc))
+                finally:
+                    x.stop(proc)
+                    os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
+                self.assertEqual(read(data_file(app, "xinglu1.txt")), b"typed before the end\r\n")
+                self.assertEqual(read(data_file(app, "xinglu3.txt")), b"\r\n")
+                self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+                self.assertEqual(read(locked), xsession.tail_file_bytes("二"))
+                if read_only:
+                    self.assertIn("xinglu2.txt", x.log(proc))
+
+
+class SessionManager:
+    """session-manager started in the session; its output goes to a file polled for lines."""
+
+    def __init__(self, x, path):
+        self.x = x
+        self.proc = x.start([path], name="session-manager", stdin=subprocess.PIPE)
+        line = xsession.wait_until(lambda: self.lines() and self.lines()[0],
+                                   message="the session manager listens")
+        self.address = line.split("=", 1)[1]
+
+    def lines(self):
+        return self.x.log(self.proc).splitlines()
+
+    def send(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
+
+    def wait_line(self, line, count=1):
+        xsession.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
+                            message=f"the session manager hears {line!r} ({count})")
+
+
+class SessionManagerTest(SessionTestCase):
+    def test_a_save_request_saves_and_keeps_running_and_die_ends(self):
+        manager_path = os.path.join(os.path.dirname(self.program.target), "session-manager")
+        if not os.path.exists(manager_path):
+            self.skipTest("session-manager is not built: libsm-dev is missing "
+                          "(scripts/install-deps.sh test installs it)")
+        x = self.x = xsession.XSession.for_class(type(self))
+        manager = SessionManager(x, manager_path)
+        app = self.program.prepare_app(x, tails={1: "旧的尾巴"})
+        os.remove(data_file(app, "xinglu3.txt"))
+        proc = x.start([os.path.join(app, self.program.executable)], name="xinglu-tail",
+                       env={"SESSION_MANAGER": manager.address}, cwd=x.path("home"))
+        self.addCleanup(x.stop, proc)
+        main = self.program.wait_window(x, MAIN_TITLE, proc)
+        manager.wait_line("registered")
+        target = self.program.start_target(x, app)
+        self.addCleanup(x.stop, target.proc)
+
+        # A log-out asks to save: the files are written and the program stays.
+        self.edit_slot1(x, main, "saved at the request")
+        self.paste_f8(x, target, 1)
+        manager.send("save")
+        manager.wait_line("save-done 1")
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at the request\r\n")
+        self.assertEqual(read(data_file(app, "xinglu3.txt")), b"\r\n")
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+        self.assertNotIn("interact-request", manager.lines(), "nothing to tell")
+
+        # The log-out is cancelled: the window is still there and F8 still pastes.
+        manager.send("cancel")
+        self.assertIsNone(proc.poll(), x.log(proc))
+        self.assertTrue(x.window_exists(main))
+        self.edit_slot1(x, main, "edited after the cancel", tick=False)
+        record = self.paste_f8(x, target, 2)
+        self.assertEqual(record["pastes"][-1], "edited after the cancel")
+
+        # The session ends: the window is unloaded and saved, and the program ends.
+        manager.send("die")
+        self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), 0, x.log(proc))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited after the cancel\r\n")
+
+
+if __name__ == "__main__":
+    programs.main(PROGRAM)
