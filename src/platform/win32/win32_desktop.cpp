@@ -1,5 +1,6 @@
 #include "platform/win32/win32_desktop.h"
 
+#include "platform/win32/message_filter.h"
 #include "platform/win32/wide.h"
 #include "store/web_address.h"
 
@@ -83,16 +84,6 @@ std::wstring canonicalFolder(std::string_view folder) {
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, lower.data(), n,
                   nullptr, nullptr, 0);
     return n > 0 ? lower : full;
-}
-
-// Lets a later start reach the copy's window even when this copy runs elevated
-// (Windows 7 and later; earlier systems have no such filter).
-void acceptFromAnyProcess(HWND hwnd, UINT msg) {
-    using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
-            user32 ? GetProcAddress(user32, "ChangeWindowMessageFilterEx") : nullptr)))
-        filter(hwnd, msg, 1 /* MSGFLT_ALLOW */, nullptr);
 }
 
 } // namespace
@@ -306,7 +297,7 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder,
     if (claim && error != ERROR_ALREADY_EXISTS) {
         claim_ = claim; // held until this copy ends
         anotherStart_ = std::move(anotherStart);
-        acceptFromAnyProcess(hwnd_, kComeForwardMsg);
+        win32::acceptFromAnyProcess(hwnd_, kComeForwardMsg); // also from a copy less elevated
         return true;
     }
     SetWindowTextW(hwnd_, L"");

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/message_filter.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_window_system.h"
 
@@ -120,6 +121,9 @@ Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const Wi
                             instance, this);
     if (!hwnd_)
         throw std::runtime_error("cannot create window " + std::string(def.name));
+    // The shell's messages reach an elevated copy too.
+    win32::acceptFromAnyProcess(hwnd_, taskbarCreated_);
+    win32::acceptFromAnyProcess(hwnd_, kTrayMessage);
     for (const auto& d : def.controls)
         families_.emplace(d.font, std::wstring());
     for (auto& [font, family] : families_) {
