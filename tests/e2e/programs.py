@@ -204,6 +204,28 @@ class WineProgram(Program):
         """The text as X clients read it from Wine's clipboard: Wine gives CR LF as LF."""
         return text.replace("\r\n", "\n")
 
+    # Wine docks the icon in trayer itself (its window belongs to Wine's explorer.exe),
+    # so the Program's tray_icons holds. Its pop-up menu is a window of the program's
+    # class without a name.
+    tray_menu_entries = 2  # F01, F02: the menu's entries share its height evenly
+
+    def tray_menu(self, x, proc, wait=False):
+        def menu():
+            for wid in x.find_windows(class_name=self.executable):
+                name = x.xdotool("getwindowname", str(wid), check=False)
+                if name.rstrip("\n") == "" and x.window_exists(wid):
+                    return wid
+            return None
+
+        if wait:
+            return wait_until(menu, timeout=self.step_bound, message="the tray menu opens")
+        return menu()
+
+    def choose_menu_entry(self, x, proc, index):
+        menu = self.tray_menu(x, proc, wait=True)
+        _, _, width, height = x.geometry(menu)
+        x.click(width // 2, round(height * (index + 0.5) / self.tray_menu_entries), window=menu)
+
 
 
 def main(program):

@@ -41,6 +41,10 @@ def windows_path(path):
 
 class WineSession(xsession.XSession):
     BOOT_TIMEOUT = 120.0  # a first boot takes about 10 s; a loaded CI machine more
+    # Wine takes the size of trayer's panel once, when it embeds an icon, and never again:
+    # a panel that only grows to the icon's width afterwards leaves the icon outside it
+    # in Wine's view, unpainted and deaf to the mouse. A panel of fixed width never grows.
+    TRAYER_WIDTH = ("--widthtype", "pixel", "--width", "96")
 
     def __init__(self, name="winesession", dpi=None, **kwargs):
         """dpi: the screen's dots per inch as Wine reports them (96 when not given)."""

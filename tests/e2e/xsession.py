@@ -145,6 +145,9 @@ class XSession:
     session's folder), procs (its Processes), xdg_open_log (addresses the fake
     xdg-open was given)."""
 
+    # trayer's width: as wide as its icons ask.
+    TRAYER_WIDTH = ("--widthtype", "request")
+
     def __init__(self, name="xsession", trayer=False, screen=DEFAULT_SCREEN, keep=None):
         self.name = name
         self.want_trayer = trayer
@@ -259,7 +262,7 @@ class XSession:
     def start_trayer(self):
         """Starts trayer as the notification area host and waits for its window."""
         self.trayer = self.start(
-            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+            ["trayer", "--edge", "top", "--align", "right", *self.TRAYER_WIDTH,
              "--height", "24", "--SetDockType", "true", "--transparent", "false"],
             name="trayer",
         )
@@ -403,12 +406,26 @@ class XSession:
     def key_up(self, *keys):
         self.xdotool("keyup", *keys)
 
+    def pointer(self):
+        """The mouse pointer's position on the screen."""
+        out = self.xdotool("getmouselocation", "--shell")
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"])
+
+    def move_pointer(self, x, y, window=None):
+        """Moves the pointer to (x, y): screen coordinates, or relative to `window`, and
+        waits until it is there. (xdotool's --sync waits forever for a pointer that
+        already stands there.)"""
+        if window is not None:
+            left, top, _, _ = self.geometry(window)
+            x, y = left + x, top + y
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y): screen coordinates, or relative to `window` when given."""
-        move = ["mousemove", "--sync"]
-        if window is not None:
-            move += ["--window", str(window)]
-        self.xdotool(*move, str(x), str(y), "click", str(button))
+        self.move_pointer(x, y, window)
+        self.xdotool("click", str(button))
 
     def click_window(self, wid, button=1, x=None, y=None):
         """Clicks inside window `wid`, in its middle unless x and y are given."""
@@ -420,8 +437,8 @@ class XSession:
     def double_click(self, wid):
         """Two clicks of the left button in the middle of `wid`, as quick as a user's."""
         _, _, width, height = self.geometry(wid)
-        self.xdotool("mousemove", "--sync", "--window", str(wid), str(width // 2),
-                     str(height // 2), "click", "--repeat", "2", "--delay", "80", "1")
+        self.move_pointer(width // 2, height // 2, window=wid)
+        self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
 
     def mouse_down(self, button=1):
         self.xdotool("mousedown", str(button))

@@ -51,6 +51,13 @@ SIZE windowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+int metric(int index, UINT dpi) {
+    using ForDpi = int(WINAPI*)(int, UINT);
+    if (auto forDpi = user32<ForDpi>("GetSystemMetricsForDpi"))
+        return forDpi(index, dpi);
+    return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(screenDpi()));
+}
+
 LOGFONTW messageFont(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;

@@ -11,6 +11,8 @@ void enableDpiAwareness();
 UINT dpiOf(HWND hwnd);
 // Window size for a client area of the given size at that DPI.
 SIZE windowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
+// A system metric (GetSystemMetrics) at that DPI.
+int metric(int index, UINT dpi);
 // The system's message font at that DPI.
 LOGFONTW messageFont(UINT dpi);
 

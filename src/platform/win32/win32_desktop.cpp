@@ -1,9 +1,12 @@
 #include "platform/win32/win32_desktop.h"
 
+#include "platform/win32/message_filter.h"
 #include "platform/win32/wide.h"
 #include "store/web_address.h"
 
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <shellapi.h>
 #include <utility>
 
@@ -12,6 +15,15 @@ namespace tail {
 namespace {
 
 constexpr wchar_t kClassName[] = L"XingluTailDesktop";
+// Posted by a later start of the same data folder to the copy that has it.
+constexpr UINT kComeForwardMsg = WM_APP + 2;
+
+DWORD processOf(HWND hwnd) {
+    DWORD pid = 0;
+    if (hwnd)
+        GetWindowThreadProcessId(hwnd, &pid);
+    return pid;
+}
 
 int slotIndex(UINT vk) {
     return vk >= VK_F8 && vk <= VK_F10 ? static_cast<int>(vk - VK_F8) : -1;
@@ -45,7 +57,48 @@ void markPrivate() {
                 GlobalFree(h);
 }
 
+// The folder as every start names it: a full path, lower-cased, since Windows
+// paths are case-insensitive; no trailing separator unless it is a drive's root.
+std::wstring canonicalFolder(std::string_view folder) {
+    const std::wstring wide = win32::widen(folder);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            full = wide;
+            break;
+        }
+        const bool fits = n < full.size();
+        full.resize(n);
+        if (fits)
+            break;
+    }
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    const int size = static_cast<int>(full.size());
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, nullptr,
+                                0, nullptr, nullptr, 0);
+    std::wstring lower(static_cast<std::size_t>(n), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, lower.data(), n,
+                  nullptr, nullptr, 0);
+    return n > 0 ? lower : full;
+}
+
 } // namespace
+
+std::wstring Win32Desktop::claimName(std::string_view dataFolder) {
+    // FNV-1a, 64 bits, over the UTF-16 units, each low byte first.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const wchar_t unit : canonicalFolder(dataFolder))
+        for (const unsigned byte : {unsigned(unit) & 0xffu, (unsigned(unit) >> 8) & 0xffu}) {
+            hash ^= byte;
+            hash *= 0x100000001b3ull;
+        }
+    wchar_t name[32];
+    swprintf(name, std::size(name), L"xinglu-tail-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
 
 Win32Desktop::Win32Desktop(HINSTANCE instance) {
     WNDCLASSW wc{};
@@ -67,6 +120,8 @@ Win32Desktop::Win32Desktop(HINSTANCE instance) {
 Win32Desktop::~Win32Desktop() {
     if (hwnd_)
         DestroyWindow(hwnd_);
+    if (claim_)
+        CloseHandle(claim_);
 }
 
 LRESULT CALLBACK Win32Desktop::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -99,6 +154,10 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROYCLIPBOARD:
         pending_.clear();
         pending_.shrink_to_fit();
+        return 0;
+    case kComeForwardMsg:
+        if (claim_ && anotherStart_)
+            anotherStart_();
         return 0;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
@@ -223,8 +282,35 @@ std::optional<std::string> Win32Desktop::programFolder() {
     return win32::narrowExact(std::wstring_view(path).substr(0, cut));
 }
 
-bool Win32Desktop::claimDataFolder(std::string_view, std::function<void()>) {
-    return true;
+bool Win32Desktop::claimDataFolder(std::string_view dataFolder,
+                                   std::function<void()> anotherStart) {
+    const std::wstring name = claimName(dataFolder);
+    // Named before the claim exists: a later start that finds the claim always
+    // finds the window to call.
+    SetWindowTextW(hwnd_, name.c_str());
+    SetLastError(ERROR_SUCCESS);
+    HANDLE claim = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    const DWORD error = GetLastError();
+    if (claim && error != ERROR_ALREADY_EXISTS) {
+        claim_ = claim; // held until this copy ends
+        anotherStart_ = std::move(anotherStart);
+        win32::acceptFromAnyProcess(hwnd_, kComeForwardMsg); // also from a copy less elevated
+        return true;
+    }
+    SetWindowTextW(hwnd_, L"");
+    if (claim)
+        CloseHandle(claim);
+    else if (error != ERROR_ACCESS_DENIED) // denied: it exists, made by an elevated copy
+        return true; // the claim cannot be made at all: better run than not at all
+    // Every window of that name hears it; only the copy that holds the claim acts.
+    for (HWND other = nullptr;
+         (other = FindWindowExW(HWND_MESSAGE, other, kClassName, name.c_str()));) {
+        if (other == hwnd_)
+            continue;
+        AllowSetForegroundWindow(processOf(other));
+        PostMessageW(other, kComeForwardMsg, 0, 0);
+    }
+    return false;
 }
 
 } // namespace tail

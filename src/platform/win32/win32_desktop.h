@@ -1,6 +1,7 @@
 #pragma once
 // The desktop operations on Windows: key state with a Raw Input latch, the
-// clipboard with delayed rendering, SendInput, ShellExecute, message boxes.
+// clipboard with delayed rendering, SendInput, ShellExecute, message boxes, and
+// the claim on the data folder (a named mutex and a message-only window).
 #include "platform/desktop.h"
 
 #include <array>
@@ -30,6 +31,9 @@ class Win32Desktop : public Desktop {
 
     // True when Raw Input was registered; without it only GetAsyncKeyState counts.
     bool rawInput() const { return rawInput_; }
+    // The name a data folder is claimed under, "xinglu-tail-" and 16 hex digits:
+    // the same for every way of writing the folder's path.
+    static std::wstring claimName(std::string_view dataFolder);
 
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -40,7 +44,9 @@ class Win32Desktop : public Desktop {
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::wstring pending_; // the text put on the clipboard, rendered on request
+    std::wstring pending_;   // the text put on the clipboard, rendered on request
+    HANDLE claim_ = nullptr; // the data folder's mutex, while this copy has it
+    std::function<void()> anotherStart_;
 };
 
 } // namespace tail

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/message_filter.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_window_system.h"
 
@@ -15,15 +16,28 @@ namespace tail {
 namespace {
 
 constexpr wchar_t kClassName[] = L"XingluTailForm";
-constexpr UINT kFirstId = 100;
 
 bool hasPicture(ControlKind kind) {
     return kind == ControlKind::PictureBox || kind == ControlKind::Image;
 }
 
-bool clickable(ControlKind kind) {
-    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
-           kind == ControlKind::Label || hasPicture(kind);
+bool hasText(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
+           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::Menu;
+}
+
+bool takesFocus(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
+           kind == ControlKind::CheckBox;
+}
+
+bool isWindowed(ControlKind kind) {
+    return kind != ControlKind::Timer && kind != ControlKind::Menu;
+}
+
+[[noreturn]] void lacks(std::string_view control, const char* property) {
+    throw std::out_of_range(std::string(control) + " has no " + property);
 }
 
 void registerClass(HINSTANCE instance, WNDPROC proc) {
@@ -70,12 +84,27 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// A panel's controls notify the panel, a static control that ignores them: they
+// go on to the window, which handles its controls' notifications in one place.
+LRESULT CALLBACK panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR form) {
+    switch (msg) {
+    case WM_COMMAND:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        return SendMessageW(reinterpret_cast<HWND>(form), msg, wp, lp);
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 } // namespace
 
 Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
                          WindowHandler& handler)
-    : system_(system), def_(def), handler_(handler) {
+    : system_(system), def_(def), handler_(handler), instance_(instance) {
     registerClass(instance, windowProc);
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     if (def.border == Border::FixedSingle) {
         style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     } else {
@@ -92,6 +121,9 @@ Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const Wi
                             instance, this);
     if (!hwnd_)
         throw std::runtime_error("cannot create window " + std::string(def.name));
+    // The shell's messages reach an elevated copy too.
+    win32::acceptFromAnyProcess(hwnd_, taskbarCreated_);
+    win32::acceptFromAnyProcess(hwnd_, kTrayMessage);
     for (const auto& d : def.controls)
         families_.emplace(d.font, std::wstring());
     for (auto& [font, family] : families_) {
@@ -115,81 +147,110 @@ Win32Window::~Win32Window() {
     destroying_ = true;
     if (hwnd_)
         DestroyWindow(hwnd_);
-    for (auto& c : controls_)
+    for (auto& c : controls_) {
         if (c.picture)
             DeleteObject(c.picture);
+        if (c.brush)
+            DeleteObject(c.brush);
+        if (c.menu && c.def->parent.empty())
+            DestroyMenu(c.menu);
+    }
     for (auto& [def, font] : fonts_)
         DeleteObject(font);
     if (defaultFont_)
         DeleteObject(defaultFont_);
+    if (trayIcon_)
+        DestroyIcon(trayIcon_);
 }
 
 void Win32Window::createControls(HINSTANCE instance) {
-    // Created in tab order: the z-order is the order Tab walks.
+    // Created in tab order, the window's own first and then the panels': the
+    // z-order is the order Tab walks, and a panel exists before its controls.
     std::vector<const ControlDef*> order;
     for (const auto& d : def_.controls)
-        if (d.kind != ControlKind::Timer && d.kind != ControlKind::Menu &&
-            d.kind != ControlKind::Line)
+        if (isWindowed(d.kind))
             order.push_back(&d);
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
+        if (a->parent.empty() != b->parent.empty())
+            return a->parent.empty();
         return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
     });
     controls_.reserve(def_.controls.size());
-    for (const ControlDef* d : order) {
-        const wchar_t* cls = L"STATIC";
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        DWORD ex = 0;
-        const bool tabStop = d->tabIndex >= 0;
-        switch (d->kind) {
-        case ControlKind::Label:
-            style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
-            break;
-        case ControlKind::TextBox:
-            cls = L"EDIT";
-            ex = WS_EX_CLIENTEDGE;
-            style |= (tabStop ? WS_TABSTOP : 0) | ES_LEFT |
-                     (d->multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
-                                   : ES_AUTOHSCROLL);
-            break;
-        case ControlKind::Button:
-            cls = L"BUTTON";
-            style |= (tabStop ? WS_TABSTOP : 0) | BS_PUSHBUTTON;
-            break;
-        case ControlKind::CheckBox:
-            cls = L"BUTTON";
-            style |= (tabStop ? WS_TABSTOP : 0) | BS_AUTOCHECKBOX;
-            break;
-        default: // picture box, image: pictures take no focus, as on Linux
-            style |= SS_OWNERDRAW | SS_NOTIFY;
-            break;
-        }
-        const UINT id = kFirstId + static_cast<UINT>(controls_.size());
-        const bool hasText = d->kind != ControlKind::PictureBox && d->kind != ControlKind::Image;
-        HWND h =
-            CreateWindowExW(ex, cls, hasText ? win32::widen(d->caption).c_str() : L"", style, 0, 0,
-                            0, 0, hwnd_, reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
-        if (!h)
-            throw std::runtime_error("cannot create control " + std::string(d->name));
-        SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        Control c{d, h};
-        if (d->kind == ControlKind::TextBox) {
-            SendMessageW(h, EM_SETLIMITTEXT, 0, 0); // as much as the control can hold
-            if (d->multiLine)
-                SetWindowSubclass(h, editProc, 1, 0);
-        }
-        if (hasPicture(d->kind) && !d->picture.empty())
-            c.picture = static_cast<HBITMAP>(LoadImageW(instance, win32::widen(d->picture).c_str(),
-                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-        controls_.push_back(c);
-    }
+    for (const ControlDef* d : order)
+        createWindowed(instance, *d);
     UINT_PTR timerId = 1;
     for (const auto& d : def_.controls)
         if (d.kind == ControlKind::Timer) {
-            Control c{&d};
+            Control c(&d);
             c.timer = timerId++;
             c.enabled = d.interval > 0; // started when the load is done
             controls_.push_back(c);
         }
+    createMenus();
+}
+
+void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD ex = 0;
+    const bool tabStop = d.tabIndex >= 0;
+    switch (d.kind) {
+    case ControlKind::Label:
+        style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+        break;
+    case ControlKind::TextBox:
+        cls = L"EDIT";
+        ex = WS_EX_CLIENTEDGE;
+        style |= (tabStop ? WS_TABSTOP : 0) | ES_LEFT |
+                 (d.multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+                              : ES_AUTOHSCROLL);
+        break;
+    case ControlKind::Button:
+        cls = L"BUTTON";
+        style |= (tabStop ? WS_TABSTOP : 0) | BS_PUSHBUTTON;
+        break;
+    case ControlKind::CheckBox:
+        cls = L"BUTTON";
+        style |= (tabStop ? WS_TABSTOP : 0) | BS_AUTOCHECKBOX;
+        break;
+    case ControlKind::Line:
+        // Drawn in its colour; without SS_NOTIFY a click goes through to what lies below.
+        style |= SS_OWNERDRAW;
+        break;
+    case ControlKind::PictureBox:
+        // A panel: Tab walks into its controls, and its picture never paints over them.
+        style |= SS_OWNERDRAW | SS_NOTIFY | WS_CLIPCHILDREN;
+        ex = WS_EX_CONTROLPARENT;
+        break;
+    default: // images take no focus, as on Linux
+        style |= SS_OWNERDRAW | SS_NOTIFY;
+        break;
+    }
+    HWND parent = d.parent.empty() ? hwnd_ : at(d.parent).hwnd;
+    const UINT id = kFirstId + static_cast<UINT>(controls_.size());
+    const std::wstring caption = hasText(d.kind) ? win32::widen(d.caption) : std::wstring();
+    HWND h = CreateWindowExW(ex, cls, caption.c_str(), style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
+    if (!h)
+        throw std::runtime_error("cannot create control " + std::string(d.name));
+    SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Control c(&d, h);
+    if (d.kind == ControlKind::TextBox) {
+        SendMessageW(h, EM_SETLIMITTEXT, 0, 0); // as much as the control can hold
+        if (d.multiLine)
+            SetWindowSubclass(h, editProc, 1, 0);
+    }
+    if (d.kind == ControlKind::PictureBox)
+        SetWindowSubclass(h, panelProc, 2, reinterpret_cast<DWORD_PTR>(hwnd_));
+    if (d.kind == ControlKind::Line) {
+        // Without a colour of its own: the system's text colour, as a label's text.
+        if (const Rgb* rgb = d.foreColor)
+            c.brush = CreateSolidBrush(RGB(rgb->r, rgb->g, rgb->b));
+    }
+    if (hasPicture(d.kind) && !d.picture.empty())
+        c.picture = static_cast<HBITMAP>(LoadImageW(instance, win32::widen(d.picture).c_str(),
+                                                    IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    controls_.push_back(c);
 }
 
 HFONT Win32Window::fontFor(const ControlDef& def) const {
@@ -218,11 +279,16 @@ void Win32Window::layout(UINT dpi) {
     for (const auto& c : controls_) {
         if (!c.hwnd)
             continue;
+        // In its container's client area: a panel's controls move with the panel.
         const Twips& r = c.def->rect;
+        int width = MulDiv(r.width, d, 1440), height = MulDiv(r.height, d, 1440);
+        if (c.def->kind == ControlKind::Line) {
+            width = std::max(width, 1); // one pixel thick at every DPI
+            height = std::max(height, 1);
+        }
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(*c.def)), FALSE);
-        SetWindowPos(c.hwnd, nullptr, MulDiv(r.left, d, 1440), MulDiv(r.top, d, 1440),
-                     MulDiv(r.width, d, 1440), MulDiv(r.height, d, 1440),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(c.hwnd, nullptr, MulDiv(r.left, d, 1440), MulDiv(r.top, d, 1440), width,
+                     height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (c.def->autoSize)
             sizeLabel(c);
     }
@@ -267,8 +333,12 @@ void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
     SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Window::drawPicture(const DRAWITEMSTRUCT& item) {
+void Win32Window::draw(const DRAWITEMSTRUCT& item) {
     Control* c = byHwnd(item.hwndItem);
+    if (c && c->def->kind == ControlKind::Line) {
+        FillRect(item.hDC, &item.rcItem, c->brush ? c->brush : GetSysColorBrush(COLOR_WINDOWTEXT));
+        return;
+    }
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     if (!c || !c->picture)
         return;
@@ -292,31 +362,43 @@ Win32Window::Control* Win32Window::byHwnd(HWND hwnd) {
     return nullptr;
 }
 
+UINT Win32Window::idOf(const Control& c) const {
+    return kFirstId + static_cast<UINT>(&c - controls_.data());
+}
+
 Win32Window::Control* Win32Window::byId(UINT id) {
     const UINT i = id - kFirstId;
-    return id >= kFirstId && i < controls_.size() && controls_[i].hwnd ? &controls_[i] : nullptr;
+    return id >= kFirstId && i < controls_.size() ? &controls_[i] : nullptr;
 }
 
 const Win32Window::Control& Win32Window::at(std::string_view name) const {
     for (const auto& c : controls_)
-        if (c.def->name == name && c.hwnd)
+        if (c.def->name == name)
             return c;
     throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
 }
 
-Win32Window::Control& Win32Window::timerNamed(std::string_view name) {
-    for (auto& c : controls_)
-        if (c.def->name == name && c.timer)
-            return c;
-    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+Win32Window::Control& Win32Window::at(std::string_view name) {
+    return const_cast<Control&>(std::as_const(*this).at(name));
 }
 
-[[noreturn]] static void lacks(std::string_view control, const char* property) {
-    throw std::out_of_range(std::string(control) + " has no " + property);
+HWND Win32Window::controlWindow(std::string_view control) const {
+    const Control& c = at(control);
+    if (!c.hwnd)
+        lacks(control, "window");
+    return c.hwnd;
+}
+
+UINT_PTR Win32Window::timerId(std::string_view timer) const {
+    const Control& c = at(timer);
+    if (!c.timer)
+        lacks(timer, "timer");
+    return c.timer;
 }
 
 template <class F> void Win32Window::call(F&& f) {
-    if (destroying_)
+    // Once the program is ending no handler runs, also not from a message box's loop.
+    if (destroying_ || system_.exiting_)
         return;
     try {
         f();
@@ -338,17 +420,42 @@ LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     return self ? self->handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+void Win32Window::resized(bool iconic) {
+    // Told once per change: Windows may report one state change more than once.
+    if (!shown_ || std::exchange(iconic_, iconic) == iconic)
+        return;
+    call([&] { handler_.onResize(); });
+}
+
 LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == taskbarCreated_ && taskbarCreated_) {
+        shellRestarted();
+        return 0;
+    }
     switch (msg) {
     case WM_COMMAND:
-        if (HIWORD(wp) == BN_CLICKED && lp)
-            if (Control* c = byId(LOWORD(wp)); c && clickable(c->def->kind))
-                call([&] { handler_.onClick(c->def->name); });
+        // A click (BN_CLICKED and STN_CLICKED are both 0), or a menu entry chosen.
+        if (HIWORD(wp) == 0)
+            if (Control* c = byId(LOWORD(wp))) {
+                const bool entry = !lp && c->menu && !c->def->parent.empty();
+                const bool click =
+                    lp && c->hwnd == reinterpret_cast<HWND>(lp) && isClickable(c->def->kind);
+                if (entry || click)
+                    call([&] { handler_.onClick(c->def->name); });
+            }
         return 0;
     case WM_TIMER:
         for (const auto& c : controls_)
             if (c.timer && c.timer == wp)
                 call([&] { handler_.onTimer(c.def->name); });
+        return 0;
+    case kTrayMessage:
+        if (trayShown_)
+            call([&] { handler_.onTrayIcon(trayMouse(LOWORD(lp))); });
+        return 0;
+    case kPopupMessage:
+        if (Control* c = byId(static_cast<UINT>(wp)); c && c->menu)
+            trackMenu(*c);
         return 0;
     case WM_CTLCOLORSTATIC:
         if (Control* c = byHwnd(reinterpret_cast<HWND>(lp)); c && c->def->foreColor) {
@@ -360,7 +467,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_DRAWITEM:
-        drawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
     case WM_ACTIVATE:
         // Give the focus back to the control that had it, as a dialog does.
@@ -373,9 +480,9 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_SIZE:
-        // Minimised, restored or first shown: the handler's resize notification.
-        if (shown_ && (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED))
-            call([&] { handler_.onResize(); });
+        // Minimised or restored, by the program or the user.
+        if (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED)
+            resized(wp == SIZE_MINIMIZED);
         break;
     case WM_DPICHANGED:
         dpi_ = HIWORD(wp);
@@ -392,6 +499,9 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (wp)
             close();
         return 0;
+    case WM_DESTROY:
+        removeTrayIcon(); // a program that ends leaves no icon behind
+        break;
     case WM_NCDESTROY:
         hwnd_ = nullptr;
         if (!destroying_)
@@ -402,17 +512,48 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 std::string Win32Window::text(std::string_view control) const {
-    HWND h = at(control).hwnd;
-    const int length = GetWindowTextLengthW(h);
+    const Control& c = at(control);
+    if (!hasText(c.def->kind))
+        lacks(control, "text");
+    if (c.def->kind == ControlKind::Menu) {
+        if (c.def->parent.empty())
+            return c.caption;
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STRING;
+        const UINT id = idOf(c);
+        GetMenuItemInfoW(c.menu, id, FALSE, &item);
+        std::wstring text(item.cch + 1, L'\0');
+        item.dwTypeData = text.data();
+        ++item.cch;
+        GetMenuItemInfoW(c.menu, id, FALSE, &item);
+        text.resize(item.cch);
+        return win32::narrow(text);
+    }
+    const int length = GetWindowTextLengthW(c.hwnd);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), length + 1)));
+    text.resize(static_cast<std::size_t>(GetWindowTextW(c.hwnd, text.data(), length + 1)));
     return win32::narrow(text);
 }
 
 void Win32Window::setText(std::string_view control, std::string_view text) {
-    const Control& c = at(control);
+    Control& c = at(control);
+    if (!hasText(c.def->kind))
+        lacks(control, "text");
     std::wstring wide = win32::widen(text);
-    std::erase(wide, L'\0'); // an edit box would end the text at the first one
+    std::erase(wide, L'\0'); // a window or menu text would end at the first one
+    if (c.def->kind == ControlKind::Menu) {
+        if (c.def->parent.empty()) {
+            c.caption = win32::narrow(wide);
+            return;
+        }
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STRING;
+        item.dwTypeData = wide.data();
+        SetMenuItemInfoW(c.menu, idOf(c), FALSE, &item);
+        return;
+    }
     SetWindowTextW(c.hwnd, wide.c_str());
     if (c.def->autoSize)
         sizeLabel(c);
@@ -433,17 +574,18 @@ void Win32Window::setValue(std::string_view control, int value) {
 }
 
 void Win32Window::setEnabled(std::string_view control, bool enabled) {
-    const ControlDef* d = def_.find(control);
-    if (d && d->kind == ControlKind::Timer) {
-        Control& t = timerNamed(control);
-        t.enabled = enabled;
+    Control& c = at(control);
+    c.enabled = enabled;
+    if (c.timer) {
         if (!enabled)
-            KillTimer(hwnd_, t.timer);
+            KillTimer(hwnd_, c.timer);
         else if (loaded_)
-            SetTimer(hwnd_, t.timer, static_cast<UINT>(d->interval), nullptr);
-        return;
+            SetTimer(hwnd_, c.timer, static_cast<UINT>(c.def->interval), nullptr);
+    } else if (c.hwnd) {
+        EnableWindow(c.hwnd, enabled);
+    } else if (c.menu && !c.def->parent.empty()) {
+        EnableMenuItem(c.menu, idOf(c), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
-    EnableWindow(at(control).hwnd, enabled);
 }
 
 void Win32Window::startTimers() {
@@ -468,9 +610,10 @@ void Win32Window::setFocus(std::string_view control) {
         return;
     }
     const Control& c = at(control);
-    if (c.def->kind != ControlKind::TextBox && c.def->kind != ControlKind::Button &&
-        c.def->kind != ControlKind::CheckBox)
+    if (!takesFocus(c.def->kind))
         lacks(control, "focus");
+    if (!IsWindowEnabled(c.hwnd))
+        return;
     lastFocus_ = c.hwnd;
     SetFocus(c.hwnd);
 }
@@ -486,16 +629,20 @@ void Win32Window::focusFirst() {
 
 void Win32Window::show() {
     ShowWindow(hwnd_, SW_SHOW);
-    if (std::exchange(shown_, true))
+    if (std::exchange(shown_, true)) {
+        SetForegroundWindow(hwnd_);
         return;
+    }
     if (lastFocus_)
         SetFocus(lastFocus_);
     else
         focusFirst();
+    iconic_ = IsIconic(hwnd_) != 0;
+    call([&] { handler_.onResize(); });
 }
 
 void Win32Window::hide() {
-    ShowWindow(hwnd_, SW_HIDE);
+    ShowWindow(hwnd_, SW_HIDE); // off the taskbar too
 }
 
 WindowState Win32Window::state() const {
@@ -505,12 +652,14 @@ WindowState Win32Window::state() const {
 }
 
 void Win32Window::minimise() {
-    ShowWindow(hwnd_, SW_MINIMIZE); // WM_SIZE runs the resize notification inside
+    ShowWindow(hwnd_, SW_MINIMIZE); // WM_SIZE tells the handler, inside
+    resized(IsIconic(hwnd_) != 0);  // unless this system sent none
 }
 
 void Win32Window::restore() {
     ShowWindow(hwnd_, SW_RESTORE);
     SetForegroundWindow(hwnd_);
+    resized(IsIconic(hwnd_) != 0);
 }
 
 TwipsPoint Win32Window::position() const {
@@ -525,14 +674,6 @@ void Win32Window::move(TwipsPoint to) {
     SetWindowPos(hwnd_, nullptr, MulDiv(to.left, d, 1440), MulDiv(to.top, d, 1440), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-void Win32Window::popupMenu(std::string_view) {}
-
-bool Win32Window::addTrayIcon(std::string_view) {
-    return false;
-}
-
-void Win32Window::removeTrayIcon() {}
 
 void Win32Window::close() {
     if (std::exchange(closing_, true))

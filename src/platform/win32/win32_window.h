@@ -1,5 +1,6 @@
 #pragma once
-// One window built from its definition: a top-level window and its controls.
+// One window built from its definition: a top-level window, its controls, its
+// pop-up menus and its tray icon.
 #include "platform/window_system.h"
 #include "windows/window_def.h"
 
@@ -14,6 +15,12 @@ class Win32WindowSystem;
 
 class Win32Window : public Window {
   public:
+    // The message the tray icon's mouse events arrive as: the program's own, so
+    // that no real mouse move over the window is ever taken for one.
+    static constexpr UINT kTrayMessage = WM_APP + 10;
+    // The tray icon's id among the window's icons; it has only this one.
+    static constexpr UINT kTrayIconId = 1;
+
     Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
                 WindowHandler& handler);
     // Destroys the window without running its handler.
@@ -41,37 +48,61 @@ class Win32Window : public Window {
     void removeTrayIcon() override;
 
     HWND hwnd() const { return hwnd_; }
+    const WindowDef& def() const { return def_; }
+    // The child window of a control that has one (not timers and menus), for
+    // tests that act on it as a user would.
+    HWND controlWindow(std::string_view control) const;
+    // A timer's id among the window's WM_TIMER messages.
+    UINT_PTR timerId(std::string_view timer) const;
     // Starts the timers still enabled; the window system calls it once the load is done.
     void startTimers();
     WindowHandler& handler() { return handler_; }
 
   private:
+    // Control ids, menu entries' command ids too: the control's index from here.
+    static constexpr UINT kFirstId = 100;
+    // Pops up the menu whose id is in wParam, once the caller's handler has returned.
+    static constexpr UINT kPopupMessage = WM_APP + 11;
+
     struct Control {
+        explicit Control(const ControlDef* d, HWND h = nullptr) : def(d), hwnd(h) {}
         const ControlDef* def;
-        HWND hwnd = nullptr;
-        UINT_PTR timer = 0;
-        bool enabled = true; // timers: ticking once the load is done
+        HWND hwnd = nullptr;  // every kind but timers and menus
+        UINT_PTR timer = 0;   // timers
+        bool enabled = true;  // timers: ticking once the load is done
+        HMENU menu = nullptr; // a menu's pop-up; an entry's: the menu it is in
+        std::string caption;  // a menu's own caption, which no pop-up shows
         HBITMAP picture = nullptr;
+        HBRUSH brush = nullptr; // lines: their colour
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void createControls(HINSTANCE instance);
+    void createWindowed(HINSTANCE instance, const ControlDef& d);
+    void createMenus();
     void layout(UINT dpi);
     void placeWindow(UINT dpi, const RECT* suggested);
     void sizeLabel(const Control& c);
-    void drawPicture(const DRAWITEMSTRUCT& item);
+    void draw(const DRAWITEMSTRUCT& item);
     void focusFirst();
+    void trackMenu(Control& menu);
+    bool notifyTray(bool add);
+    void shellRestarted();
+    static TrayMouse trayMouse(UINT message);
+    void resized(bool iconic);
     HFONT fontFor(const ControlDef& def) const;
     Control* byHwnd(HWND hwnd);
+    UINT idOf(const Control& c) const;
     Control* byId(UINT id);
     const Control& at(std::string_view name) const;
-    Control& timerNamed(std::string_view name);
+    Control& at(std::string_view name);
     template <class F> void call(F&& f);
 
     Win32WindowSystem& system_;
     const WindowDef& def_;
     WindowHandler& handler_;
+    HINSTANCE instance_;
     HWND hwnd_ = nullptr;
     DWORD style_ = 0, exStyle_ = 0;
     UINT dpi_ = 96;
@@ -81,9 +112,15 @@ class Win32Window : public Window {
     std::map<const FontDef*, HFONT> fonts_;
     HWND lastFocus_ = nullptr;
     bool shown_ = false;
+    bool iconic_ = false; // as the handler was last told
     bool loaded_ = false;
     bool closing_ = false;
     bool destroying_ = false;
+    // The tray icon: its tip while it is shown.
+    bool trayShown_ = false;
+    std::wstring trayTip_;
+    HICON trayIcon_ = nullptr;
+    UINT taskbarCreated_ = 0; // sent to every top-level window when the shell restarts
 };
 
 } // namespace tail

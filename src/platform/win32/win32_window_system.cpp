@@ -14,6 +14,10 @@ constexpr wchar_t kTimerClass[] = L"XingluTailTimers";
 
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance, std::string_view appTitle)
     : instance_(instance), appTitle_(win32::widen(appTitle)) {
+    reportFailure = [this](const std::string& message) {
+        MessageBoxW(nullptr, win32::widen(message).c_str(), appTitle_.c_str(),
+                    MB_OK | MB_ICONERROR);
+    };
     WNDCLASSW wc{};
     wc.lpfnWndProc = timerProc;
     wc.hInstance = instance;
@@ -60,22 +64,29 @@ LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LP
             fn();
         } catch (const std::exception& e) {
             self->fail(e.what());
+        } catch (...) {
+            self->fail("unknown error");
         }
     }
     return 0;
 }
 
 void Win32WindowSystem::exit(int code) {
+    if (exitCode_)
+        return; // the first end counts
     exiting_ = true;
+    exitCode_ = code;
     PostQuitMessage(code);
 }
 
 void Win32WindowSystem::fail(const char* what) {
     if (exiting_)
         return;
+    // No handler runs from here on, also not from the message box's own loop.
     exiting_ = true;
-    MessageBoxW(nullptr, win32::widen(handlerFailureMessage(what)).c_str(), appTitle_.c_str(),
-                MB_OK | MB_ICONERROR);
+    if (reportFailure)
+        reportFailure(handlerFailureMessage(what));
+    exitCode_ = 1;
     PostQuitMessage(1);
 }
 
@@ -91,8 +102,8 @@ void Win32WindowSystem::destroyed(Win32Window* window) {
 }
 
 int Win32WindowSystem::run() {
-    if (windows_.empty())
-        return 0;
+    if (windows_.empty() || exitCode_) // ended before the loop, or nothing to show
+        return exitCode_.value_or(0);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         // Tab, Shift+Tab, Enter and Space on buttons work as in a dialog.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -30,8 +31,13 @@ class Win32WindowSystem : public WindowSystem {
     // returns the exit code.
     int run();
 
-    // A failure no handler covers: says so in a message box, then the program ends.
+    // A failure no handler covers: reports it, then the program ends with code 1.
     void fail(const char* what);
+    // Shows the message of a failure that ends the program: a message box, unless
+    // replaced (tests record it instead).
+    std::function<void(const std::string& message)> reportFailure;
+    // The code the program ends with, once exit() or a failure ended it.
+    std::optional<int> exitCode() const { return exitCode_; }
 
   private:
     friend class Win32Window;
@@ -46,6 +52,7 @@ class Win32WindowSystem : public WindowSystem {
     std::vector<std::unique_ptr<Win32Window>> windows_;
     std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
     bool exiting_ = false;
+    std::optional<int> exitCode_;
 };
 
 } // namespace tail

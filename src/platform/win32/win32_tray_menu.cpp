@@ -1,0 +1,125 @@
+// A window's pop-up menus and its tray icon.
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_window.h"
+#include "platform/win32/win32_window_system.h"
+
+#include <cwchar>
+#include <shellapi.h>
+#include <stdexcept>
+#include <utility>
+
+namespace tail {
+
+namespace {
+
+[[noreturn]] void lacks(std::string_view control, const char* property) {
+    throw std::out_of_range(std::string(control) + " has no " + property);
+}
+
+} // namespace
+
+TrayMouse Win32Window::trayMouse(UINT message) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+        return TrayMouse::Move;
+    case WM_LBUTTONDOWN:
+        return TrayMouse::LeftDown;
+    case WM_LBUTTONUP:
+        return TrayMouse::LeftUp;
+    case WM_LBUTTONDBLCLK:
+        return TrayMouse::LeftDoubleClick;
+    case WM_RBUTTONDOWN:
+        return TrayMouse::RightDown;
+    case WM_RBUTTONUP:
+        return TrayMouse::RightUp;
+    default:
+        return TrayMouse::Other;
+    }
+}
+
+void Win32Window::createMenus() {
+    // A top-level menu is a pop-up; its entries follow it in the table.
+    for (const auto& d : def_.controls) {
+        if (d.kind != ControlKind::Menu)
+            continue;
+        Control c(&d);
+        if (d.parent.empty()) {
+            c.menu = CreatePopupMenu();
+            c.caption = std::string(d.caption);
+        } else {
+            c.menu = at(d.parent).menu;
+            const UINT id = kFirstId + static_cast<UINT>(controls_.size());
+            AppendMenuW(c.menu, MF_STRING, id, win32::widen(d.caption).c_str());
+        }
+        if (!c.menu)
+            throw std::runtime_error("cannot create menu " + std::string(d.name));
+        controls_.push_back(c);
+    }
+}
+
+void Win32Window::popupMenu(std::string_view menu) {
+    const Control& c = at(menu);
+    if (c.def->kind != ControlKind::Menu || !c.def->parent.empty())
+        lacks(menu, "pop-up menu");
+    // The menu runs a loop of its own until it closes: not inside the caller's handler.
+    PostMessageW(hwnd_, kPopupMessage, idOf(c), 0);
+}
+
+void Win32Window::trackMenu(Control& menu) {
+    if (system_.exiting_)
+        return;
+    POINT at{};
+    GetCursorPos(&at);
+    // Without the window in the foreground, a menu popped up from the tray stays
+    // open when the user clicks elsewhere; the message after it lets the next
+    // click close it at once.
+    SetForegroundWindow(hwnd_);
+    const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    // The chosen entry comes back as WM_COMMAND, as a click.
+    TrackPopupMenuEx(menu.menu, align | TPM_RIGHTBUTTON, at.x, at.y, hwnd_, nullptr);
+    PostMessageW(hwnd_, WM_NULL, 0, 0);
+}
+
+bool Win32Window::notifyTray(bool add) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd_;
+    data.uID = kTrayIconId;
+    if (add) {
+        data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        data.uCallbackMessage = kTrayMessage;
+        data.hIcon = trayIcon_;
+        wcsncpy(data.szTip, trayTip_.c_str(), std::size(data.szTip) - 1);
+    }
+    return Shell_NotifyIconW(add ? NIM_ADD : NIM_DELETE, &data) != 0;
+}
+
+bool Win32Window::addTrayIcon(std::string_view tip) {
+    if (trayShown_)
+        return true; // never a second one
+    if (!trayIcon_) {
+        // The program's icon at the tray's size; a build without it shows Windows' own.
+        trayIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                  win32::metric(SM_CXSMICON, dpi_),
+                                                  win32::metric(SM_CYSMICON, dpi_), 0));
+        if (!trayIcon_)
+            trayIcon_ = CopyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(32512))); // IDI_APPLICATION
+    }
+    trayTip_ = win32::widen(tip);
+    trayShown_ = notifyTray(true);
+    return trayShown_;
+}
+
+void Win32Window::removeTrayIcon() {
+    if (std::exchange(trayShown_, false))
+        notifyTray(false);
+}
+
+void Win32Window::shellRestarted() {
+    // The new shell knows no icon: ours comes back.
+    if (trayShown_)
+        trayShown_ = notifyTray(true);
+}
+
+} // namespace tail

@@ -1,0 +1,261 @@
+// The Win32 window system against the cases every window system passes (Windows
+// build only, run under Wine). Clicks are a user's: the mouse pointer is moved
+// over the control and its button pressed with SendInput, so the system decides
+// which window takes the click; a menu entry is chosen with the keyboard in the
+// real pop-up menu.
+#include "conformance/window_system_cases.h"
+#include "platform/win32/win32_window.h"
+#include "platform/win32/win32_window_system.h"
+
+#include <chrono>
+#include <shellapi.h>
+#include <utility>
+#include <vector>
+
+namespace tail::conformance {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Dispatches messages until `done(msg)` held for one dispatched, or `bound` ms
+// passed; then everything still queued. True when `done` held.
+template <class F> bool pumpUntil(F done, int bound) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bound);
+    bool seen = false;
+    MSG msg;
+    for (;;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                continue; // the window system keeps the exit code
+            const bool hit = done(msg);
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            seen = seen || hit;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (seen || left.count() <= 0)
+            return seen;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+    }
+}
+
+void pressKey(HWND hwnd, WPARAM key) {
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+    PostMessageW(hwnd, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+    PostMessageW(hwnd, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
+}
+
+struct Win32Harness : Harness {
+    Win32WindowSystem windows{GetModuleHandleW(nullptr), "window system cases"};
+    std::optional<std::string> reported;
+
+    Win32Harness() {
+        windows.reportFailure = [this](const std::string& message) { reported = message; };
+    }
+    WindowSystem& system() override { return windows; }
+    Win32Window& win32(Window& w) { return static_cast<Win32Window&>(w); }
+
+    void settle() override {
+        pumpUntil([](const MSG&) { return false; }, 0);
+    }
+
+    void click(Window& w, std::string_view control) override {
+        Win32Window& window = win32(w);
+        const ControlDef* def = window.def().find(control);
+        if (def->kind == ControlKind::Menu)
+            return choose(window, *def);
+        // On top of everything, where the pointer goes.
+        SetWindowPos(window.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RECT r{};
+        GetWindowRect(window.controlWindow(control), &r);
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        INPUT press[2]{};
+        press[0].type = press[1].type = INPUT_MOUSE;
+        press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, press, sizeof(INPUT));
+        ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_LBUTTONUP; }, 2000))
+            << "the click on " << control << " arrived";
+        // Two clicks on one spot within the double-click time would make the
+        // second a double click.
+        SetCursorPos(0, 0);
+    }
+
+    // Pops up the entry's menu and picks the entry with the arrow keys and Enter.
+    void choose(Win32Window& window, const ControlDef& entry) {
+        int index = 0;
+        for (const auto& c : window.def().controls) {
+            if (&c == &entry)
+                break;
+            if (c.parent == entry.parent)
+                ++index;
+        }
+        window.popupMenu(entry.parent);
+        for (int i = 0; i <= index; ++i)
+            pressKey(window.hwnd(), VK_DOWN);
+        pressKey(window.hwnd(), VK_RETURN);
+        // The menu's window posts WM_NULL once its loop has ended.
+        const HWND form = window.hwnd();
+        ASSERT_TRUE(pumpUntil(
+            [form](const MSG& m) { return m.message == WM_NULL && m.hwnd == form; }, 3000))
+            << "the menu closed";
+    }
+
+    bool timerRunning(Window& w, std::string_view timer) override {
+        Win32Window& window = win32(w);
+        const UINT_PTR id = window.timerId(timer);
+        const int interval = window.def().find(timer)->interval;
+        const HWND form = window.hwnd();
+        return pumpUntil(
+            [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == form && m.wParam == id; },
+            interval + 500);
+    }
+
+    Rect placeOf(Window& w, std::string_view control) override {
+        Win32Window& window = win32(w);
+        RECT r{};
+        GetWindowRect(window.controlWindow(control), &r);
+        MapWindowPoints(HWND_DESKTOP, window.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+
+    std::optional<std::pair<std::string, int>> failure() override {
+        if (!reported)
+            return std::nullopt;
+        return std::pair{*reported, windows.exitCode().value_or(0)};
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, WindowSystemCases, Win32Harness);
+
+// The same window, for what only Win32 has: the tray icon's messages, the shell's
+// restart, menus changed at run time.
+class Win32Form : public ::testing::Test {
+  protected:
+    Win32Harness harness;
+    RecordingHandler handler;
+    Window& window = harness.system().load(kTestWindow, handler);
+    HWND form = harness.win32(window).hwnd();
+
+    // The shell's own answer: whether it had an icon of the window to delete.
+    bool shellDeletes(HWND hwnd) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = hwnd;
+        data.uID = Win32Window::kTrayIconId;
+        return Shell_NotifyIconW(NIM_DELETE, &data) != 0;
+    }
+};
+
+struct TrayRecorder : RecordingHandler {
+    std::vector<TrayMouse> tray;
+    void onTrayIcon(TrayMouse event) override { tray.push_back(event); }
+};
+
+TEST(Win32Tray, TheIconsMouseMessagesArriveAsTrayEvents) {
+    Win32Harness harness;
+    TrayRecorder handler;
+    auto& window = harness.win32(harness.system().load(kTestWindow, handler));
+    auto shellSends = [&](UINT mouse) {
+        SendMessageW(window.hwnd(), Win32Window::kTrayMessage, Win32Window::kTrayIconId, mouse);
+    };
+    shellSends(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(handler.tray.empty()) << "nothing while there is no icon";
+
+    ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    const std::pair<UINT, TrayMouse> cases[] = {
+        {WM_MOUSEMOVE, TrayMouse::Move},        {WM_LBUTTONDOWN, TrayMouse::LeftDown},
+        {WM_LBUTTONUP, TrayMouse::LeftUp},      {WM_LBUTTONDBLCLK, TrayMouse::LeftDoubleClick},
+        {WM_RBUTTONDOWN, TrayMouse::RightDown}, {WM_RBUTTONUP, TrayMouse::RightUp},
+        {WM_MBUTTONDOWN, TrayMouse::Other},     {WM_RBUTTONDBLCLK, TrayMouse::Other},
+    };
+    std::vector<TrayMouse> expected;
+    for (auto [mouse, event] : cases) {
+        shellSends(mouse);
+        expected.push_back(event);
+    }
+    EXPECT_EQ(handler.tray, expected);
+
+    // The window's own mouse messages are no tray events.
+    handler.tray.clear();
+    SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    SendMessageW(window.hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    window.removeTrayIcon();
+    shellSends(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(handler.tray.empty());
+}
+
+TEST_F(Win32Form, TwoAddsShowOneIcon) {
+    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    EXPECT_TRUE(shellDeletes(form));
+    EXPECT_FALSE(shellDeletes(form)) << "a second icon";
+    window.removeTrayIcon(); // the window thinks it has one: nothing happens
+    window.removeTrayIcon();
+}
+
+TEST_F(Win32Form, TheIconComesBackWhenTheShellRestarts) {
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    ASSERT_TRUE(shellDeletes(form)); // the old shell is gone, and its icons
+    SendMessageW(form, taskbarCreated, 0, 0);
+    EXPECT_TRUE(shellDeletes(form)) << "added again";
+
+    window.removeTrayIcon();
+    SendMessageW(form, taskbarCreated, 0, 0);
+    EXPECT_FALSE(shellDeletes(form)) << "a removed icon stays removed";
+}
+
+TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
+    ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    window.close();
+    EXPECT_FALSE(shellDeletes(form));
+}
+
+TEST_F(Win32Form, MenuTextsChangeAndEntriesReachTheHandler) {
+    window.setText("Menu1a", "改过的第一项");
+    window.setText("Menu1", "改过的菜单");
+    EXPECT_EQ(window.text("Menu1a"), "改过的第一项");
+    EXPECT_EQ(window.text("Menu1"), "改过的菜单");
+    EXPECT_EQ(window.text("Menu1b"), "第二项");
+    window.show();
+    harness.settle();
+    handler.events.clear();
+    harness.click(window, "Menu1a");
+    harness.click(window, "Menu1b");
+    EXPECT_EQ(handler.events, (std::vector<std::string>{"click Menu1a", "click Menu1b"}));
+    // A disabled entry cannot be chosen: Enter on it closes the menu.
+    handler.events.clear();
+    window.setEnabled("Menu1a", false);
+    harness.click(window, "Menu1a");
+    EXPECT_EQ(handler.events, std::vector<std::string>{}) << "a greyed entry";
+}
+
+TEST_F(Win32Form, ADisabledControlInAPanelTakesNoClick) {
+    window.show();
+    harness.settle();
+    handler.events.clear();
+    window.setEnabled("Command2", false);
+    harness.click(window, "Command2");
+    // As on Windows everywhere, the click goes to what holds the control.
+    EXPECT_EQ(handler.events, std::vector<std::string>{"click Picture1"});
+}
+
+TEST_F(Win32Form, ALineIsDrawnInItsColour) {
+    window.show();
+    harness.settle();
+    UpdateWindow(form);
+    const HWND line = harness.win32(window).controlWindow("Line1");
+    RECT r{};
+    GetClientRect(line, &r);
+    EXPECT_EQ(r.right, 1);
+    HDC dc = GetDC(line);
+    const COLORREF colour = GetPixel(dc, 0, r.bottom / 2);
+    ReleaseDC(line, dc);
+    EXPECT_EQ(colour, GetSysColor(COLOR_WINDOWTEXT)) << "no colour of its own: the text colour";
+    EXPECT_THROW(window.text("Line1"), std::out_of_range);
+}
+
+} // namespace
+} // namespace tail::conformance
