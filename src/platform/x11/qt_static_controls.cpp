@@ -20,13 +20,15 @@ void ClickableLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
-    // Released outside, the user changed their mind.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        clicked_();
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mouseReleaseEvent(event);
         return;
     }
-    QLabel::mouseReleaseEvent(event);
+    // Accepted wherever it is: passed on, it would click the panel below.
+    event->accept();
+    // Released outside, the user changed their mind.
+    if (rect().contains(event->position().toPoint()))
+        clicked_();
 }
 
 LineWidget::LineWidget(QWidget* parent) : QWidget(parent) {
