@@ -397,12 +397,25 @@ class XSession:
     def key_up(self, *keys):
         self.xdotool("keyup", *keys)
 
+    def pointer(self):
+        """The pointer's (x, y) on the screen."""
+        out = self.xdotool("getmouselocation", "--shell")
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"])
+
+    def move_pointer(self, x, y, window=None):
+        """Moves the pointer to (x, y): screen coordinates, or relative to `window`."""
+        if window is not None:
+            left, top, _, _ = self.geometry(window)
+            x, y = left + x, top + y
+        # mousemove --sync waits for the pointer to move: forever when it is there already.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1, window=None):
         """Clicks at (x, y): screen coordinates, or relative to `window` when given."""
-        move = ["mousemove", "--sync"]
-        if window is not None:
-            move += ["--window", str(window)]
-        self.xdotool(*move, str(x), str(y), "click", str(button))
+        self.move_pointer(x, y, window)
+        self.xdotool("click", str(button))
 
     def click_window(self, wid, button=1, x=None, y=None):
         """Clicks inside window `wid`, in its middle unless x and y are given."""
@@ -414,8 +427,8 @@ class XSession:
     def double_click(self, wid):
         """Two clicks of the left button in the middle of `wid`, as quick as a user's."""
         _, _, width, height = self.geometry(wid)
-        self.xdotool("mousemove", "--sync", "--window", str(wid), str(width // 2),
-                     str(height // 2), "click", "--repeat", "2", "--delay", "80", "1")
+        self.move_pointer(width // 2, height // 2, window=wid)
+        self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
 
     def mouse_down(self, button=1):
         self.xdotool("mousedown", str(button))

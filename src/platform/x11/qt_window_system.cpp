@@ -53,6 +53,8 @@ int twips(int pixels) {
 class QtFrame : public QWidget {
   public:
     explicit QtFrame(QtWindow& owner) : owner_(owner) {}
+    // Gives back the X window; the next show makes a fresh one.
+    void dropNativeWindow() { destroy(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override {
@@ -386,6 +388,15 @@ void QtWindow::show() {
 
 void QtWindow::hide() {
     frame_->hide();
+    // Qt's X11 window remembers a minimise until the window manager says
+    // otherwise, and a window hidden while minimised is never told: shown again,
+    // it would report itself minimised and go back to the tray. A hidden window
+    // gives its X window back instead (and the memory behind it), once the event
+    // that hid it may be inside that window's own dispatch is over.
+    QTimer::singleShot(0, frame_.data(), [frame = frame_] {
+        if (frame && !frame->isVisible())
+            frame->dropNativeWindow();
+    });
 }
 
 WindowState QtWindow::state() const {
