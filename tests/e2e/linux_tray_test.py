@@ -28,6 +28,21 @@ class TrayTest(tray_cases.TrayCases, LinuxPasteTestCase):
         self.wait_in_tray(run)
         self.assertEqual(len(self.icons(run)), 1)
 
+    def test_a_restarted_tray_host_gets_the_icon_back(self):
+        run = self.launch()
+        self.to_tray(run)
+        self.x.stop(self.x.trayer)
+        self.x.start_trayer()
+        icon = self.program.tray_icon(self.x, run.program)
+        # The right button still acts on its release only.
+        self.x.move_pointer(2, 2, window=icon)
+        self.x.mouse_down(3)
+        holds_for(lambda: not self.program.tray_menu(self.x, run.program), 2 * TICK,
+                  message="no menu while the button is down")
+        self.x.mouse_up(3)
+        self.program.choose_menu_entry(self.x, run.program, tray_cases.F01)
+        self.wait_shown(run)
+
     def test_a_copy_in_another_folder_runs_beside_the_first(self):
         run = self.launch(tails={1: "第一份"})
         other = self.program.prepare_app(self.x, tails={1: "第二份"})

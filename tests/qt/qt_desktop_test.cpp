@@ -50,10 +50,14 @@ TEST(TrayIcon, TheRightButtonActsOnItsRelease) {
     struct IconWidget : QWidget {
         int presses = 0;
         void mousePressEvent(QMouseEvent*) override { ++presses; }
-    } icon;
+    } icon, other;
+    icon.setObjectName(QLatin1String(kEmbeddedIconName));
     std::vector<TrayMouse> reported;
     RightButtonOnRelease filter([&](TrayMouse m) { reported.push_back(m); });
-    icon.installEventFilter(&filter);
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QTest::mousePress(&other, Qt::RightButton);
+    EXPECT_EQ(other.presses, 1) << "another widget keeps its right button";
+    EXPECT_TRUE(reported.empty());
     QTest::mousePress(&icon, Qt::RightButton);
     EXPECT_EQ(icon.presses, 0) << "swallowed";
     EXPECT_EQ(reported, std::vector<TrayMouse>{TrayMouse::RightDown});

@@ -7,13 +7,6 @@
 
 namespace tail {
 
-namespace {
-
-// The object name Qt gives the widget it docks in an XEmbed tray.
-constexpr char kEmbeddedIconName[] = "QSystemTrayIconSys";
-
-} // namespace
-
 RightButtonOnRelease::RightButtonOnRelease(std::function<void(TrayMouse)> report)
     : report_(std::move(report)) {}
 
@@ -21,8 +14,9 @@ bool RightButtonOnRelease::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease)
-        return QObject::eventFilter(watched, event);
-    if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        return false;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton ||
+        watched->objectName() != QLatin1String(kEmbeddedIconName))
         return false;
     // The report may remove the icon and its widget: nothing of them is used after.
     report_(type == QEvent::MouseButtonRelease ? TrayMouse::RightUp : TrayMouse::RightDown);
@@ -60,11 +54,10 @@ bool QtTrayIcon::show(const QString& tip) {
         icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
         [this](QSystemTrayIcon::ActivationReason reason) { report_(mouseOf(reason)); });
     icon_->show();
-    // Docked through XEmbed, the icon is a top-level widget of Qt's own, made by
-    // show(); through a status notifier host (D-Bus) there is none.
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String(kEmbeddedIconName))
-            widget->installEventFilter(&filter_);
+    // Docked through XEmbed, the icon is a top-level widget of Qt's own, made
+    // anew when the tray host restarts; through a status notifier host (D-Bus)
+    // there is none. The filter watches the application for it.
+    QApplication::instance()->installEventFilter(&filter_);
     return true;
 }
 
@@ -75,8 +68,7 @@ void QtTrayIcon::remove() {
     // are done, and says nothing more meanwhile.
     QSystemTrayIcon* icon = icon_.release();
     QObject::disconnect(icon, nullptr, nullptr, nullptr);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        widget->removeEventFilter(&filter_);
+    QApplication::instance()->removeEventFilter(&filter_);
     icon->deleteLater();
 }
 

@@ -13,10 +13,13 @@ class QWidget;
 
 namespace tail {
 
+// The object name Qt gives the widget it docks in an XEmbed tray.
+inline constexpr char kEmbeddedIconName[] = "QSystemTrayIconSys";
+
 // Qt's own icon widget (the XEmbed tray) reports the right button's press as a
 // "context" request; the program acts on the release, as on Windows. Installed on
-// that widget, this filter swallows the right button's presses and reports
-// RightDown and RightUp instead.
+// the application, this filter swallows the right button's presses on that widget
+// and reports RightDown and RightUp instead.
 class RightButtonOnRelease : public QObject {
   public:
     explicit RightButtonOnRelease(std::function<void(TrayMouse)> report);
