@@ -390,9 +390,10 @@ void QtWindow::hide() {
     frame_->hide();
     // Qt's X11 window remembers a minimise until the window manager says
     // otherwise, and a window hidden while minimised is never told: shown again,
-    // it would report itself minimised and go back to the tray. A hidden window
-    // gives its X window back instead (and the memory behind it), once the event
-    // that hid it may be inside that window's own dispatch is over.
+    // it would report itself minimised and go back to the tray. So a hidden
+    // window gives its X window back (and the memory behind it); the next show
+    // makes a fresh one. Not at once: the hide may run inside an event of that
+    // very window.
     QTimer::singleShot(0, frame_.data(), [frame = frame_] {
         if (frame && !frame->isVisible())
             frame->dropNativeWindow();
