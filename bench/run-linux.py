@@ -58,13 +58,25 @@ def main():
             print("idle tick under callgrind: not measured, valgrind is not installed")
         app = xsession.prepare_app(os.path.join(build, "app"), x.path())
         proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
-        x.wait_window(name=MAIN_TITLE, proc=proc)
+        main = x.wait_window(name=MAIN_TITLE, proc=proc)
         time.sleep(3)  # let start-up work finish before the reading
-        rss, own = memory_kib(proc.pid)
-        print(f"idle resident memory of the program: {rss / 1024:.1f} MB "
-              f"({own / 1024:.1f} MB of it its own, the rest shared libraries and fonts)")
+        print_memory("idle resident memory of the program, window shown", proc.pid)
+
+        # Minimised to the tray icon, as it idles most of the time.
+        x.start_trayer()
+        x.xdotool("windowminimize", str(main))
+        xsession.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
+                            and x.tray_icons(), message="the program goes to the tray")
+        time.sleep(3)
+        print_memory("idle resident memory of the program, in the tray", proc.pid)
         x.stop(proc)
     return 0
+
+
+def print_memory(what, pid):
+    rss, own = memory_kib(pid)
+    print(f"{what}: {rss / 1024:.1f} MB "
+          f"({own / 1024:.1f} MB of it its own, the rest shared libraries and fonts)")
 
 
 if __name__ == "__main__":

@@ -51,6 +51,28 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
 
+    def test_a_program_folder_named_in_gbk_keeps_its_data_inside(self):
+        # Unpacked from an archive made on Chinese Windows, the folder's name is GBK
+        # bytes, not UTF-8: the program must still find its own folder.
+        app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
+        gbk = os.path.join(os.fsencode(self.x.tmp), "星鹿仔贴吧小尾巴".encode("gbk"))
+        with self.assertRaises(UnicodeDecodeError):
+            os.path.basename(gbk).decode("utf-8")
+        os.rename(app, gbk)
+        app = os.fsdecode(gbk)
+        root_had_data = os.path.exists("/brisvan")
+        program, main = self.start_shown(app)
+        self.x.activate(main)
+        self.click(main, TEXT1)
+        self.x.key("ctrl+a")
+        self.x.type_text("kept beside the program")
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        self.assertEqual(persistence_cases.read(persistence_cases.data_file(app, "xinglu1.txt")),
+                         b"kept beside the program\r\n")
+        if not root_had_data:
+            self.assertFalse(os.path.exists("/brisvan"), "nothing written at the root")
+
 
 if __name__ == "__main__":
     programs.main(PROGRAM)

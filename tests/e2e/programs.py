@@ -14,6 +14,7 @@ Both offer the same few operations, so that a test body is written once:
 import argparse
 import json
 import os
+import re
 import signal
 import sys
 import time
@@ -167,6 +168,30 @@ class LinuxProgram(Program):
 
     def on_x_clipboard(self, text):
         return text
+
+    # The tray menu is a Qt pop-up: an override-redirect window of the program's
+    # process on the root window (the tray icon is one too, inside trayer's panel),
+    # with its entries one under the other.
+    TRAY_MENU_ENTRIES = 2  # F01, F02
+
+    def tray_menu(self, x, proc, wait=False):
+        def menu():
+            for wid in x.find_windows(pid=proc.pid):
+                info = x.run(["xwininfo", "-all", "-id", str(wid)], check=False).stdout
+                if ("Override Redirect State: yes" in info
+                        and re.search(r"Parent window id: \S+ \(the root window\)", info)):
+                    return wid
+            return None
+
+        if not wait:
+            return menu()
+        return wait_until(menu, timeout=self.step_bound, message="the tray menu opens")
+
+    def choose_menu_entry(self, x, proc, index):
+        menu = self.tray_menu(x, proc, wait=True)
+        _, _, width, height = x.geometry(menu)
+        # The middle of the entry: the menu's frame is as thick above as below.
+        x.click(width // 2, height * (2 * index + 1) // (2 * self.TRAY_MENU_ENTRIES), window=menu)
 
 
 class WineProgram(Program):

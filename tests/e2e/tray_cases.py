@@ -45,6 +45,8 @@ class TrayCases:
         return self.program.tray_icons(self.x, run.program)
 
     def to_tray(self, run):
+        # Found again: a window back from the tray may be a new X window (Linux).
+        run.main_window = self.wait_shown(run)
         self.x.activate(run.main_window)
         self.click_control(run, COMMAND3)
         return self.wait_in_tray(run)

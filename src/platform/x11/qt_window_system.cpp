@@ -1,6 +1,7 @@
 #include "platform/x11/qt_window_system.h"
 
 #include "platform/x11/qt_controls.h"
+#include "platform/x11/qt_static_controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,6 +53,8 @@ int twips(int pixels) {
 class QtFrame : public QWidget {
   public:
     explicit QtFrame(QtWindow& owner) : owner_(owner) {}
+    // Gives back the X window; the next show makes a fresh one.
+    void dropNativeWindow() { destroy(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override {
@@ -60,8 +63,10 @@ class QtFrame : public QWidget {
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        // Minimised by the user or the program, or restored.
-        if (event->type() == QEvent::WindowStateChange && owner_.shownOnce_)
+        // Minimised or restored by the user through the window manager; the
+        // program's own changes notify once they are done.
+        if (event->type() == QEvent::WindowStateChange && owner_.shownOnce_ &&
+            !owner_.changingState_)
             owner_.call([this] { owner_.handler_.onResize(); });
     }
 
@@ -70,7 +75,8 @@ class QtFrame : public QWidget {
 };
 
 QtWindow::QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler)
-    : system_(system), def_(def), handler_(handler), frame_(new QtFrame(*this)) {
+    : system_(system), def_(def), handler_(handler), frame_(new QtFrame(*this)),
+      tray_([this](TrayMouse event) { call([&] { handler_.onTrayIcon(event); }); }) {
     build();
 }
 
@@ -142,10 +148,13 @@ QObject* QtWindow::make(const ControlDef& c) {
         if (auto* panel = qobject_cast<QWidget*>(control(c.parent)))
             parent = panel;
     const std::string name(c.name);
+    auto clicked = [this, name] { call([&] { handler_.onClick(name); }); };
     QWidget* widget = nullptr;
+    QRect place = pixels(c.rect);
     switch (c.kind) {
     case ControlKind::Label: {
-        auto* label = new QLabel(qs(c.caption), parent);
+        auto* label = new ClickableLabel(parent, clicked);
+        label->setText(qs(c.caption));
         widget = label;
         break;
     }
@@ -161,21 +170,19 @@ QObject* QtWindow::make(const ControlDef& c) {
     case ControlKind::Button: {
         auto* button = new QPushButton(qs(c.caption), parent);
         button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [this, name] { call([&] { handler_.onClick(name); }); });
+        QObject::connect(button, &QPushButton::clicked, button, clicked);
         widget = button;
         break;
     }
     case ControlKind::CheckBox: {
         auto* box = new QCheckBox(qs(c.caption), parent);
-        QObject::connect(box, &QCheckBox::clicked, box,
-                         [this, name] { call([&] { handler_.onClick(name); }); });
+        QObject::connect(box, &QCheckBox::clicked, box, clicked);
         widget = box;
         break;
     }
     case ControlKind::PictureBox:
     case ControlKind::Image: {
-        auto* picture = new QLabel(parent);
+        auto* picture = new ClickableLabel(parent, clicked);
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (!c.picture.empty())
             picture->setPixmap(
@@ -184,7 +191,9 @@ QObject* QtWindow::make(const ControlDef& c) {
         break;
     }
     case ControlKind::Line:
-        widget = new QWidget(parent);
+        widget = new LineWidget(parent);
+        place = LineWidget::placeOf(px(c.rect.left), px(c.rect.top), px(c.rect.width),
+                                    px(c.rect.height));
         break;
     case ControlKind::Timer: {
         auto* timer = new QTimer(frame_.data());
@@ -204,14 +213,13 @@ QObject* QtWindow::make(const ControlDef& c) {
         }
         auto* menu = qobject_cast<QMenu*>(control(c.parent));
         QAction* action = menu ? menu->addAction(qs(c.caption)) : new QAction(frame_.data());
-        QObject::connect(action, &QAction::triggered, action,
-                         [this, name] { call([&] { handler_.onClick(name); }); });
+        QObject::connect(action, &QAction::triggered, action, clicked);
         action->setObjectName(qs(c.name));
         return action;
     }
     }
     widget->setObjectName(qs(c.name));
-    widget->setGeometry(pixels(c.rect));
+    widget->setGeometry(place);
     if (c.font) {
         QFont font = widget->font();
         QStringList families;
@@ -259,7 +267,9 @@ void QtWindow::setText(std::string_view name, std::string_view text) {
     QObject* c = at(name);
     const ControlDef* d = def_.find(name);
     if (auto* box = dynamic_cast<TailTextBox*>(c)) {
-        box->setTailText(text);
+        std::string kept(text);
+        std::erase(kept, '\0'); // a text box holds no NUL, on every desktop
+        box->setTailText(kept);
     } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
         QString s = qs(text);
         s.remove(QChar(0));
@@ -378,6 +388,16 @@ void QtWindow::show() {
 
 void QtWindow::hide() {
     frame_->hide();
+    // Qt's X11 window remembers a minimise until the window manager says
+    // otherwise, and a window hidden while minimised is never told: shown again,
+    // it would report itself minimised and go back to the tray. So a hidden
+    // window gives its X window back (and the memory behind it); the next show
+    // makes a fresh one. Not at once: the hide may run inside an event of that
+    // very window.
+    QTimer::singleShot(0, frame_.data(), [frame = frame_] {
+        if (frame && !frame->isVisible())
+            frame->dropNativeWindow();
+    });
 }
 
 WindowState QtWindow::state() const {
@@ -386,13 +406,23 @@ WindowState QtWindow::state() const {
     return frame_->isMinimized() ? WindowState::Minimised : WindowState::Normal;
 }
 
+template <class F> void QtWindow::changeState(F&& change) {
+    // Qt tells of the new state before it shows the window: the handler would
+    // find a hidden window minimised or restored.
+    const bool wasMinimised = frame_->isMinimized();
+    changingState_ = true;
+    change();
+    changingState_ = false;
+    if (wasMinimised != frame_->isMinimized())
+        call([this] { handler_.onResize(); });
+}
+
 void QtWindow::minimise() {
-    // The state change reports itself through changeEvent, at once.
-    frame_->showMinimized();
+    changeState([this] { frame_->showMinimized(); });
 }
 
 void QtWindow::restore() {
-    frame_->showNormal();
+    changeState([this] { frame_->showNormal(); });
     frame_->raise();
     frame_->activateWindow();
 }
@@ -413,11 +443,13 @@ void QtWindow::popupMenu(std::string_view name) {
     menu->popup(QCursor::pos());
 }
 
-bool QtWindow::addTrayIcon(std::string_view) {
-    return false;
+bool QtWindow::addTrayIcon(std::string_view tip) {
+    return tray_.show(qs(tip));
 }
 
-void QtWindow::removeTrayIcon() {}
+void QtWindow::removeTrayIcon() {
+    tray_.remove();
+}
 
 void QtWindow::close() {
     unload();
@@ -428,11 +460,15 @@ void QtWindow::unload() {
         return;
     unloaded_ = true;
     call([this] { handler_.onUnload(); });
+    tray_.remove();
     frame_->hide();
     system_.unloaded(this);
 }
 
-QtWindowSystem::QtWindowSystem(std::string_view appTitle) : appTitle_(appTitle) {}
+QtWindowSystem::QtWindowSystem(std::string_view appTitle)
+    : appTitle_(appTitle), report_([](const std::string& caption, const std::string& text) {
+          QMessageBox::critical(nullptr, qs(caption), qs(text));
+      }) {}
 
 QtWindowSystem::~QtWindowSystem() = default;
 
@@ -451,7 +487,7 @@ void QtWindowSystem::fail(const char* what) {
     for (auto& w : windows_)
         for (QTimer* timer : w->frame()->findChildren<QTimer*>())
             timer->stop();
-    QMessageBox::critical(nullptr, qs(appTitle_), qs(handlerFailureMessage(what)));
+    report_(appTitle_, handlerFailureMessage(what));
     exit(1);
 }
 
@@ -461,11 +497,15 @@ void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
             fn();
         } catch (const std::exception& e) {
             fail(e.what());
+        } catch (...) {
+            fail("unknown error");
         }
     });
 }
 
 void QtWindowSystem::exit(int code) {
+    if (!exitCode_)
+        exitCode_ = code;
     // Deferred: an exit asked for before the event loop runs would be lost.
     QTimer::singleShot(0, QCoreApplication::instance(), [code] { QCoreApplication::exit(code); });
 }

@@ -1,11 +1,15 @@
 #pragma once
+// The window system on Qt Widgets: windows built from their definitions, timers,
+// menus and the tray icon.
 #include "platform/window_system.h"
+#include "platform/x11/qt_tray_icon.h"
 #include "windows/window_def.h"
 
 #include <QObject>
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -56,6 +60,9 @@ class QtWindow : public Window {
     QObject* make(const ControlDef& c);
     void placeOnScreen();
     void unload();
+    // Changes the window's state with Qt's own notification held back, then
+    // tells the handler once the window shows its new state.
+    template <class F> void changeState(F&& change);
 
     QtWindowSystem& system_;
     const WindowDef& def_;
@@ -66,6 +73,8 @@ class QtWindow : public Window {
     bool loaded_ = false; // timers run once the load is done
     bool shownOnce_ = false;
     bool unloaded_ = false;
+    bool changingState_ = false;
+    QtTrayIcon tray_;
 };
 
 class QtWindowSystem : public WindowSystem {
@@ -81,14 +90,21 @@ class QtWindowSystem : public WindowSystem {
     QtWindow* find(std::string_view name) const;
     // Closes every loaded window, each with its unload; the program then ends.
     void closeAll();
-    // A failure no handler covers: says so in a message box, then the program ends.
+    // A failure no handler covers: says so once, then the program ends with code 1.
     void fail(const char* what);
+    // How the failure is said; a message box unless replaced.
+    using FailureReport = std::function<void(const std::string& caption, const std::string& text)>;
+    void setFailureReport(FailureReport report) { report_ = std::move(report); }
+    // The code of the first exit asked for, while the program ends.
+    std::optional<int> exitCode() const { return exitCode_; }
 
   private:
     friend class QtWindow;
     void unloaded(QtWindow* window);
     std::string appTitle_;
     std::vector<std::unique_ptr<QtWindow>> windows_;
+    FailureReport report_;
+    std::optional<int> exitCode_;
     bool failed_ = false;
 };
 

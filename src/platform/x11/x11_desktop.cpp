@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -164,8 +166,14 @@ std::optional<std::string> X11Desktop::programFolder() {
     return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
-bool X11Desktop::claimDataFolder(std::string_view, std::function<void()>) {
-    return true;
+bool X11Desktop::claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) {
+    std::string why;
+    std::optional<std::string> folder =
+        runtimeFolderFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", why);
+    if (!folder)
+        std::fprintf(stderr, "xinglu-tail: %s\n", why.c_str());
+    singleCopy_ = std::make_unique<SingleCopy>(std::move(folder));
+    return singleCopy_->claim(dataFolder, std::move(anotherStart));
 }
 
 } // namespace tail

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/desktop.h"
+#include "platform/x11/single_copy.h"
 #include "platform/x11/x11_keyboard.h"
 
 #include <QAbstractNativeEventFilter>
@@ -45,6 +46,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     // A reader asks for the text more than once; the paste counts as fetched
     // once its requests have settled.
     QTimer settle_;
+    std::unique_ptr<SingleCopy> singleCopy_;
 };
 
 } // namespace tail

@@ -1,0 +1,216 @@
+#include "platform/x11/single_copy.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tail {
+
+namespace {
+
+// How long a start waits for a copy that holds the lock but is not listening yet
+// (or any more), and how often it looks again.
+constexpr auto kAnswerBound = std::chrono::seconds(3);
+constexpr auto kRetryStep = std::chrono::milliseconds(20);
+
+// The longest socket path sockaddr_un takes, with its terminating NUL.
+constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// The part the folder adds to a name: "/" + claimName() + ".sock".
+constexpr std::size_t kNameLength = 1 + 12 + 16 + 5;
+
+void say(const std::string& what) {
+    std::fprintf(stderr, "xinglu-tail: %s\n", what.c_str());
+}
+
+sockaddr_un addressOf(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return address;
+}
+
+// Connects to the running copy's socket and writes the one byte that asks it to
+// come forward.
+bool tell(const std::string& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_un address = addressOf(socketPath);
+    bool told = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (told) {
+        const char knock = 1;
+        told = ::send(fd, &knock, 1, MSG_NOSIGNAL) == 1;
+    }
+    ::close(fd);
+    return told;
+}
+
+} // namespace
+
+std::string claimName(std::string_view dataFolder) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (char c : dataFolder) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("xinglu-tail-") + hex;
+}
+
+std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& why) {
+    const std::string folder =
+        std::string(tmp) + "/xinglu-tail-" + std::to_string(static_cast<unsigned long>(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = folder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // lstat: a symbolic link planted by another user is refused, not followed.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        why = folder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) {
+        why = folder + " is not a folder of this user with mode 0700";
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
+                                            std::string& why) {
+    if (xdgRuntimeDir && *xdgRuntimeDir &&
+        std::strlen(xdgRuntimeDir) + kNameLength <= kMaxSocketPath)
+        return std::string(xdgRuntimeDir);
+    std::optional<std::string> folder = privateFolderIn(tmp, why);
+    if (folder && folder->size() + kNameLength > kMaxSocketPath) {
+        why = *folder + " is too long a path for a socket";
+        return std::nullopt;
+    }
+    return folder;
+}
+
+SingleCopy::SingleCopy(std::optional<std::string> runtimeFolder)
+    : folder_(std::move(runtimeFolder)) {}
+
+SingleCopy::~SingleCopy() {
+    for (auto& [fd, notifier] : waiting_) {
+        notifier.reset();
+        ::close(fd);
+    }
+    accepting_.reset();
+    if (listener_ >= 0)
+        ::close(listener_);
+    // The socket file stays: removing it after the lock is gone could remove the
+    // socket of the next copy; a first copy removes a stale one before it binds.
+    if (lock_ >= 0)
+        ::close(lock_);
+}
+
+bool SingleCopy::claim(std::string_view dataFolder, std::function<void()> anotherStart) {
+    if (!folder_) {
+        say("no private runtime folder: a second copy of the program is not prevented");
+        return true;
+    }
+    const std::string base = *folder_ + "/" + claimName(dataFolder);
+    const std::string lockPath = base + ".lock";
+    const std::string socketPath = base + ".sock";
+    // O_CLOEXEC on every descriptor: a browser started from the program must not
+    // inherit the lock and keep holding it after the program ends.
+    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0) {
+        say(lockPath + ": " + std::strerror(errno) + "; a second copy is not prevented");
+        return true;
+    }
+    // The running copy takes the lock before it listens, and it stops listening
+    // before the lock goes with its end. A start that comes in between finds the
+    // lock taken and no one listening: it looks again, for a bounded time, so that
+    // it neither ends without telling anyone nor misses a lock just let go. This
+    // start shows no window meanwhile; the running copy never waits.
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
+    for (;;) {
+        if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+            anotherStart_ = std::move(anotherStart);
+            if (!listen(socketPath))
+                say(socketPath + ": " + std::strerror(errno) +
+                    "; a later start cannot bring this copy forward");
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            say(lockPath + ": " + std::strerror(errno) + "; a second copy is not prevented");
+            return true;
+        }
+        if (tell(socketPath))
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            say("another copy uses " + std::string(dataFolder) + " but does not answer");
+            return false;
+        }
+        std::this_thread::sleep_for(kRetryStep);
+    }
+}
+
+bool SingleCopy::listen(const std::string& socketPath) {
+    ::unlink(socketPath.c_str()); // left by a copy that ended without removing it
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener_ < 0)
+        return false;
+    const sockaddr_un address = addressOf(socketPath);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0) {
+        const int error = errno;
+        ::close(listener_);
+        listener_ = -1;
+        errno = error;
+        return false;
+    }
+    accepting_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+    QObject::connect(accepting_.get(), &QSocketNotifier::activated, accepting_.get(),
+                     [this] { accept(); });
+    return true;
+}
+
+void SingleCopy::accept() {
+    for (;;) {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        read(connection);
+    }
+}
+
+void SingleCopy::read(int connection) {
+    char knock = 0;
+    const ssize_t n = ::recv(connection, &knock, 1, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Connected, byte still on its way: wait for it without blocking.
+        auto [it, added] = waiting_.try_emplace(connection);
+        if (added) {
+            it->second = std::make_unique<QSocketNotifier>(connection, QSocketNotifier::Read);
+            QObject::connect(it->second.get(), &QSocketNotifier::activated, it->second.get(),
+                             [this, connection] { read(connection); });
+        }
+        return;
+    }
+    if (auto it = waiting_.find(connection); it != waiting_.end()) {
+        it->second.release()->deleteLater(); // this may be its own signal
+        waiting_.erase(it);
+    }
+    ::close(connection);
+    if (n == 1 && anotherStart_)
+        anotherStart_();
+}
+
+} // namespace tail

@@ -1,0 +1,57 @@
+#pragma once
+// One running copy of the program per data folder: a lock file that the running
+// copy holds for its life, and a Unix domain socket on which a later start asks
+// it to come forward. Both live in the user's runtime folder, named after the
+// data folder's path.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QSocketNotifier;
+
+namespace tail {
+
+// "xinglu-tail-" and 16 hex digits of the FNV-1a 64 hash of the path's bytes (a
+// path may be in any encoding): the lock is this plus ".lock", the socket ".sock".
+std::string claimName(std::string_view dataFolder);
+
+// The folder for the lock and the socket: `xdgRuntimeDir` when given and short
+// enough for a socket's name, else the private folder in `tmp`. nullopt when none
+// can be trusted; `why` then says why.
+std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
+                                            std::string& why);
+// <tmp>/xinglu-tail-<uid>, created with mode 0700 when missing. nullopt unless
+// it is a directory (not a symbolic link) of this user with mode 0700: another
+// user could otherwise take the names and keep this program from starting.
+std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& why);
+
+class SingleCopy {
+  public:
+    // `runtimeFolder` nullopt: every claim succeeds, and says on stderr that the
+    // check is off.
+    explicit SingleCopy(std::optional<std::string> runtimeFolder);
+    ~SingleCopy();
+    SingleCopy(const SingleCopy&) = delete;
+    SingleCopy& operator=(const SingleCopy&) = delete;
+
+    // Desktop::claimDataFolder, once per object.
+    bool claim(std::string_view dataFolder, std::function<void()> anotherStart);
+
+  private:
+    bool listen(const std::string& socketPath);
+    void accept();
+    void read(int connection);
+
+    std::optional<std::string> folder_;
+    std::function<void()> anotherStart_;
+    int lock_ = -1;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> accepting_;
+    // Connections whose byte has not come yet.
+    std::map<int, std::unique_ptr<QSocketNotifier>> waiting_;
+};
+
+} // namespace tail

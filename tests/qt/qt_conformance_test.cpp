@@ -1,0 +1,65 @@
+// The Qt window system against the cases every window system passes, on Qt's
+// offscreen platform: the user's clicks are Qt's mouse events.
+#include "conformance/window_system_cases.h"
+#include "platform/x11/qt_window_system.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+
+namespace tail::conformance {
+namespace {
+
+struct QtHarness : Harness {
+    QtWindowSystem windows{"conformance"};
+    std::optional<std::string> reported;
+
+    QtHarness() {
+        windows.setFailureReport(
+            [this](const std::string&, const std::string& text) { reported = text; });
+    }
+    WindowSystem& system() override { return windows; }
+    QtWindow& qt(Window& w) { return static_cast<QtWindow&>(w); }
+    void settle() override { QApplication::processEvents(); }
+
+    void click(Window& w, std::string_view control) override {
+        QObject* c = qt(w).control(control);
+        if (auto* action = qobject_cast<QAction*>(c)) {
+            action->trigger(); // what choosing it in its open menu does
+            return;
+        }
+        auto* widget = qobject_cast<QWidget*>(c);
+        ASSERT_NE(widget, nullptr) << control;
+        // A check box takes clicks on its box and caption, not on the rest of its place.
+        const QPoint at = qobject_cast<QCheckBox*>(widget) ? QPoint(4, widget->height() / 2)
+                                                           : widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+
+    bool timerRunning(Window& w, std::string_view timer) override {
+        auto* t = qobject_cast<QTimer*>(qt(w).control(timer));
+        if (!t || !t->isActive())
+            return false;
+        QMetaObject::invokeMethod(t, "timeout");
+        return true;
+    }
+
+    Rect placeOf(Window& w, std::string_view control) override {
+        auto* widget = qobject_cast<QWidget*>(qt(w).control(control));
+        const QPoint at = widget->mapTo(qt(w).frame(), QPoint(0, 0));
+        return {at.x(), at.y(), widget->width(), widget->height()};
+    }
+
+    std::optional<std::pair<std::string, int>> failure() override {
+        if (!reported)
+            return std::nullopt;
+        return std::pair{*reported, windows.exitCode().value_or(0)};
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowSystemCases, QtHarness);
+
+} // namespace
+} // namespace tail::conformance

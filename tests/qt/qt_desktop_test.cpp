@@ -1,0 +1,82 @@
+// The Linux desktop's operations that need no X server: the clipboard's text,
+// the program's folder, the tray icon's mouse events.
+#include "platform/x11/qt_tray_icon.h"
+#include "platform/x11/x11_desktop.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tail {
+namespace {
+
+TEST(X11Desktop, ClipboardTextHasCrLfLineEnds) {
+    X11Keyboard keyboard;
+    X11Desktop desktop(keyboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char* on;
+        const char* read;
+    } cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},           {"\n\n", "\r\n\r\n"},
+        {"kept\r\nas is", "kept\r\nas is"}, {"lone\rCR", "lone\rCR"},
+        {"尾巴\n签名", "尾巴\r\n签名"},     {"", ""},
+    };
+    for (const auto& c : cases) {
+        clipboard->setText(QString::fromUtf8(c.on));
+        EXPECT_EQ(desktop.clipboardText(), c.read) << c.on;
+    }
+    auto* picture = new QMimeData;
+    picture->setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
+    clipboard->setMimeData(picture);
+    EXPECT_EQ(desktop.clipboardText(), "") << "no text";
+    clipboard->clear();
+    EXPECT_EQ(desktop.clipboardText(), "") << "nothing";
+}
+
+TEST(X11Desktop, TheProgramFolderIsTheExecutablesFolderAsBytes) {
+    X11Keyboard keyboard;
+    X11Desktop desktop(keyboard);
+    EXPECT_EQ(desktop.programFolder(),
+              std::filesystem::read_symlink("/proc/self/exe").parent_path().native());
+}
+
+TEST(TrayIcon, TheRightButtonActsOnItsRelease) {
+    // Qt's XEmbed icon widget would take the press as the menu request.
+    struct IconWidget : QWidget {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    } icon, other;
+    icon.setObjectName(QLatin1String(kEmbeddedIconName));
+    std::vector<TrayMouse> reported;
+    RightButtonOnRelease filter([&](TrayMouse m) { reported.push_back(m); });
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QTest::mousePress(&other, Qt::RightButton);
+    EXPECT_EQ(other.presses, 1) << "another widget keeps its right button";
+    EXPECT_TRUE(reported.empty());
+    QTest::mousePress(&icon, Qt::RightButton);
+    EXPECT_EQ(icon.presses, 0) << "swallowed";
+    EXPECT_EQ(reported, std::vector<TrayMouse>{TrayMouse::RightDown});
+    QTest::mouseRelease(&icon, Qt::RightButton);
+    EXPECT_EQ(reported, (std::vector<TrayMouse>{TrayMouse::RightDown, TrayMouse::RightUp}));
+    reported.clear();
+    QTest::mousePress(&icon, Qt::LeftButton);
+    EXPECT_EQ(icon.presses, 1) << "the left button is Qt's";
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST(TrayIcon, QtsActivationsInTheWindowInterfacesTerms) {
+    using R = QSystemTrayIcon;
+    EXPECT_EQ(QtTrayIcon::mouseOf(R::DoubleClick), TrayMouse::LeftDoubleClick);
+    EXPECT_EQ(QtTrayIcon::mouseOf(R::Trigger), TrayMouse::LeftUp);
+    EXPECT_EQ(QtTrayIcon::mouseOf(R::Context), TrayMouse::RightUp);
+    EXPECT_EQ(QtTrayIcon::mouseOf(R::MiddleClick), TrayMouse::Other);
+    EXPECT_EQ(QtTrayIcon::mouseOf(R::Unknown), TrayMouse::Other);
+}
+
+} // namespace
+} // namespace tail
