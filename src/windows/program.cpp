@@ -19,7 +19,9 @@ void Program::start() {
     const std::string data = dataFolderOf(*folder);
     // One copy per data folder: a second would paste every key twice and, at the
     // close, overwrite the first copy's edits with its own.
-    if (!desktop_.claimDataFolder(data, [this] { form1_.comeForward(); })) {
+    // Run as a timer: a failure in it ends the program with a message, as in a handler.
+    auto comeForward = [this] { windows_.singleShot(0, [this] { form1_.comeForward(); }); };
+    if (!desktop_.claimDataFolder(data, comeForward)) {
         windows_.exit(0);
         return;
     }

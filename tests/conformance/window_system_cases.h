@@ -165,6 +165,10 @@ TYPED_TEST_P(WindowSystemCases, ClicksReachTheHandlerFromEveryClickableKind) {
     w.setEnabled("Command1", false);
     this->harness.click(w, "Command1");
     EXPECT_TRUE(this->handler.events.empty()) << "a disabled button takes no click";
+    w.setEnabled("Command2", false);
+    this->harness.click(w, "Command2");
+    EXPECT_EQ(this->handler.events, std::vector<std::string>{"click Picture1"})
+        << "inside a panel, the panel takes a disabled control's click";
 }
 
 TYPED_TEST_P(WindowSystemCases, PanelsPlaceTheirControls) {

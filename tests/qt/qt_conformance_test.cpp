@@ -35,7 +35,10 @@ struct QtHarness : Harness {
         // A check box takes clicks on its box and caption, not on the rest of its place.
         const QPoint at = qobject_cast<QCheckBox*>(widget) ? QPoint(4, widget->height() / 2)
                                                            : widget->rect().center();
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        // Through the window, as the desktop delivers a click: Qt picks the widget
+        // under the pointer and passes the click on from a disabled one.
+        QWidget* frame = qt(w).frame();
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, widget->mapTo(frame, at));
     }
 
     bool timerRunning(Window& w, std::string_view timer) override {

@@ -45,6 +45,7 @@ TEST(ProgramStart, ASecondStartOfTheSameFolderBringsTheFirstForward) {
     first.windows.log.clear();
 
     Start second(folder.utf8());
+    first.windows.advance(0);
     EXPECT_EQ(second.main, nullptr);
     EXPECT_EQ(second.windows.exitCode, 0);
     EXPECT_EQ(second.desktop.log, Log{"another copy has " + dataFolderOf(folder.utf8())});
@@ -59,6 +60,7 @@ TEST(ProgramStart, ASecondStartOfTheSameFolderBringsTheFirstForward) {
     // Shown already, it is raised and focused where it stands.
     first.windows.log.clear();
     Start third(folder.utf8());
+    first.windows.advance(0);
     EXPECT_EQ(first.windows.log, (Log{"restore Form1", "focus Form1"}));
 }
 

@@ -232,16 +232,6 @@ TEST_F(Win32Form, MenuTextsChangeAndEntriesReachTheHandler) {
     EXPECT_EQ(handler.events, std::vector<std::string>{}) << "a greyed entry";
 }
 
-TEST_F(Win32Form, ADisabledControlInAPanelTakesNoClick) {
-    window.show();
-    harness.settle();
-    handler.events.clear();
-    window.setEnabled("Command2", false);
-    harness.click(window, "Command2");
-    // As on Windows everywhere, the click goes to what holds the control.
-    EXPECT_EQ(handler.events, std::vector<std::string>{"click Picture1"});
-}
-
 TEST_F(Win32Form, ALineIsDrawnInItsColour) {
     window.show();
     harness.settle();

@@ -197,8 +197,12 @@ void FakeWindow::click(std::string_view c) {
     const FakeControl& control = at(c);
     if (!isClickable(control.def->kind))
         throw std::logic_error(std::string(c) + " cannot be clicked");
-    if (!control.enabled)
+    if (!control.enabled) {
+        // The desktops hand a disabled control's click to the panel that holds it.
+        if (!control.def->parent.empty() && control.def->kind != ControlKind::Menu)
+            click(control.def->parent);
         return;
+    }
     if (control.def->kind == ControlKind::CheckBox)
         at(c).value = control.value == 1 ? 0 : 1;
     handle([&] { handler_.onClick(c); });

@@ -50,7 +50,8 @@ class FakeWindow : public Window {
     void removeTrayIcon() override;
 
     // What a user does. A click reaches the handler only on a clickable control
-    // that is enabled; a tick only from a running timer; a tray event only while
+    // that is enabled (a disabled one's goes to the panel that holds it, if any);
+    // a tick only from a running timer; a tray event only while
     // the window has an icon. A handler's exception ends the program, as on the
     // desktops: the system records the failure and exit code 1.
     void click(std::string_view control);

@@ -317,6 +317,10 @@ void QtWindow::setEnabled(std::string_view name, bool enabled) {
     QObject* c = at(name);
     if (auto* w = qobject_cast<QWidget*>(c)) {
         w->setEnabled(enabled);
+        // A disabled button would swallow the click; on the other desktops it goes
+        // to what holds the control, a panel say. Lines never take the mouse.
+        if (def_.find(name)->kind != ControlKind::Line)
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
     } else if (auto* timer = qobject_cast<QTimer*>(c)) {
         timer->setProperty("enabled", enabled);
         if (!enabled)
