@@ -29,7 +29,8 @@ class WindowHandler {
     virtual void onLoad(Window& /*window*/) {}
     // The window is closing; it is destroyed right after this returns.
     virtual void onUnload() {}
-    // A click on a button, check box, label, picture box, image or menu entry.
+    // A click on a button, check box, label, picture box, image or menu entry. A
+    // disabled control takes none: the panel that holds it, if any, takes it.
     virtual void onClick(std::string_view /*control*/) {}
     virtual void onTimer(std::string_view /*timer*/) {}
     // The window's state changed or it was first shown: runs nested inside
@@ -74,7 +75,8 @@ class Window {
     // Shows the window in its normal state, from minimised or hidden too, and
     // raises it; a window already shown normally stays where it is.
     virtual void restore() = 0;
-    // The outer window's top-left corner on the screen, in twips.
+    // The outer window's top-left corner on the screen, in twips. While the window
+    // is minimised, wherever the desktop says it is (Windows: far off the screen).
     virtual TwipsPoint position() const = 0;
     virtual void move(TwipsPoint to) = 0;
 
