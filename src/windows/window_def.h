@@ -70,6 +70,19 @@ struct WindowDef {
     }
 };
 
+// Kinds that have a text: a text box's, or a caption.
+constexpr bool hasText(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
+           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::Menu;
+}
+
+// Kinds that can have the keyboard focus.
+constexpr bool takesFocus(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
+           kind == ControlKind::CheckBox;
+}
+
 // Kinds whose clicks reach the window's handler.
 constexpr bool isClickable(ControlKind kind) {
     return kind == ControlKind::Button || kind == ControlKind::CheckBox ||

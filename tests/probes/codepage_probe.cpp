@@ -4,6 +4,7 @@
 //   to <page> <bytes>     ->  the UTF-8 of code page bytes, or "refused"
 //   from <page> <utf-8>   ->  the code page bytes of UTF-8 text, or "refused"
 //   acp                   ->  the system's code page number
+#include "hex.h"
 #include "platform/os/codepage.h"
 
 #include <fstream>
@@ -11,28 +12,8 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-std::string unhex(const std::string& hex) {
-    std::string out;
-    if (hex == "-")
-        return out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string tohex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
-
-} // namespace
+using probe::tohex;
+using probe::unhex;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

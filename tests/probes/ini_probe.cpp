@@ -5,6 +5,7 @@
 //   set <path> <section> <key> <value>        ->  ok | failed
 // aget and aset make the same calls through Windows' own A functions (Windows
 // build only; their paths must be in the code page).
+#include "hex.h"
 #include "ini_reference.h"
 #include "platform/os/profile.h"
 
@@ -15,28 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string unhex(const std::string& hex) {
-    std::string out;
-    if (hex == "-")
-        return out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string tohex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
-
-} // namespace
+using probe::tohex;
+using probe::unhex;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

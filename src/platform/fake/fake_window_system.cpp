@@ -8,17 +8,6 @@ namespace tail {
 
 namespace {
 
-bool hasText(ControlKind kind) {
-    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
-           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
-           kind == ControlKind::Menu;
-}
-
-bool takesFocus(ControlKind kind) {
-    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
-           kind == ControlKind::CheckBox;
-}
-
 [[noreturn]] void lacks(const FakeControl& c, const char* property) {
     throw std::out_of_range(std::string(c.def->name) + " has no " + property);
 }

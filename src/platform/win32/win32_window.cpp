@@ -21,17 +21,6 @@ bool hasPicture(ControlKind kind) {
     return kind == ControlKind::PictureBox || kind == ControlKind::Image;
 }
 
-bool hasText(ControlKind kind) {
-    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
-           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
-           kind == ControlKind::Menu;
-}
-
-bool takesFocus(ControlKind kind) {
-    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
-           kind == ControlKind::CheckBox;
-}
-
 bool isWindowed(ControlKind kind) {
     return kind != ControlKind::Timer && kind != ControlKind::Menu;
 }
