@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import paste_cases  # noqa: E402
 import programs  # noqa: E402
 import xsession  # noqa: E402
-from paste_cases import CHINESE, MULTI_LINE, slot_text  # noqa: E402
-from xsession import wait_until  # noqa: E402
+from paste_cases import CHINESE, MULTI_LINE, TICK, slot_text  # noqa: E402
+from xsession import holds_for, wait_until  # noqa: E402
 
 PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
                                os.environ.get("TAIL_WIN_TARGET"))
@@ -130,6 +130,21 @@ class HighDpiTest(WinePasteTestCase):
         self.x.screenshot(self.x.path("logs", "form1-144dpi.png"))
         self.press("F8")
         self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+
+    def test_mouse_moves_over_the_window_never_act_for_the_tray(self):
+        # At 10 twips to the pixel the client area reaches pixel columns 515 and 517,
+        # the numbers of a double click and of a right button's release: the tray's
+        # notices come by a message of their own, so moves there do nothing.
+        run = self.launch()
+        x = self.x
+        x.activate(run.main_window)
+        before = x.geometry(run.main_window)
+        row = 139  # bare client area between the banner and slot 1's row
+        for column in (514, 515, 516, 517, 518):
+            x.move_pointer(column, row, window=run.main_window)
+        holds_for(lambda: PROGRAM.tray_menu(x, run.program) is None
+                  and x.geometry(run.main_window) == before, 4 * TICK,
+                  message="no menu opens and the window stays where it is")
 
 
 if __name__ == "__main__":
