@@ -13,9 +13,10 @@ import sys
 import tempfile
 import unittest
 
+from wine_probe import WineProbe
+
 LINUX_PROBE = None
 WINDOWS_PROBE = None
-LOCALE = "zh_CN.UTF-8"
 
 
 def utf8(code_point):
@@ -44,37 +45,6 @@ GROUPS = {
 }
 
 
-class Wine:
-    """A private Wine prefix whose server is started, and ended, by this test."""
-
-    def __init__(self, tmp):
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(tmp, "wineprefix"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG=LOCALE, LC_ALL=LOCALE)
-        self.env.pop("DISPLAY", None)
-        self.server = subprocess.Popen(["wineserver", "--foreground", "--persistent"],
-                                       env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-
-    def run(self, script):
-        return subprocess.run(["wine", WINDOWS_PROBE, "Z:" + script.replace("/", "\\")],
-                              env=self.env, capture_output=True, timeout=300)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30, check=False)
-        try:
-            self.server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
-
-
-def ensure_locale():
-    names = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    wanted = LOCALE.lower().replace("-", "")
-    if not any(n.lower().replace("-", "") == wanted for n in names):
-        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", LOCALE], check=True)
-
-
 def run_probe(name, run, script, count):
     result = run(script)
     if result.returncode != 0:
@@ -99,9 +69,8 @@ def shown(op, answer):
 class CodePageAgreementTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        ensure_locale()
         cls.tmp = tempfile.mkdtemp(prefix="codepage-agreement-")
-        cls.wine = Wine(cls.tmp)
+        cls.wine = WineProbe(cls.tmp, WINDOWS_PROBE)
         calls = [(name, call) for name, group in GROUPS.items() for call in group]
         script = os.path.join(cls.tmp, "calls.txt")
         with open(script, "w") as f:
@@ -109,7 +78,8 @@ class CodePageAgreementTest(unittest.TestCase):
             f.writelines(f"{op} {page} {data.hex() or '-'}\n" for _, (op, page, data) in calls)
         linux = lambda s: subprocess.run([LINUX_PROBE, s], capture_output=True, timeout=120)
         cls.answers = {}
-        for name, run in (("linux", linux), ("windows", cls.wine.run)):
+        windows = lambda s: cls.wine.run("Z:" + s.replace("/", "\\"))
+        for name, run in (("linux", linux), ("windows", windows)):
             out = run_probe(name, run, script, len(calls) + 1)
             cls.answers[name] = {"acp": out[0], "calls": list(zip(calls, out[1:]))}
 

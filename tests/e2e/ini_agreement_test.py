@@ -22,9 +22,10 @@ import sys
 import tempfile
 import unittest
 
+from wine_probe import WineProbe
+
 LINUX_PROBE = None
 WINDOWS_PROBE = None
-LOCALE = "zh_CN.UTF-8"
 
 
 def gbk(text):
@@ -128,37 +129,6 @@ class Side:
                 for s, k, v in writes]
 
 
-class Wine:
-    """A private Wine prefix whose server is started, and ended, by this test."""
-
-    def __init__(self, tmp):
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(tmp, "wineprefix"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG=LOCALE, LC_ALL=LOCALE)
-        self.env.pop("DISPLAY", None)
-        self.server = subprocess.Popen(["wineserver", "--foreground", "--persistent"],
-                                       env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-
-    def run(self, script):
-        return subprocess.run(["wine", WINDOWS_PROBE, script], env=self.env, capture_output=True,
-                              timeout=120)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30, check=False)
-        try:
-            self.server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
-
-
-def ensure_locale():
-    names = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    wanted = LOCALE.lower().replace("-", "")
-    if not any(n.lower().replace("-", "") == wanted for n in names):
-        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8", LOCALE], check=True)
-
-
 def run_probe(side, tmp, tag, lines):
     script = os.path.join(tmp, f"{side.name}-{tag}.txt")
     with open(script, "w", encoding="utf-8") as f:
@@ -202,9 +172,8 @@ def key_of(line):
 class IniAgreementTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        ensure_locale()
         cls.tmp = tempfile.mkdtemp(prefix="ini-agreement-")
-        cls.wine = Wine(cls.tmp)
+        cls.wine = WineProbe(cls.tmp, WINDOWS_PROBE, timeout=120)
         linux = os.path.join(cls.tmp, "linux")
         windows = os.path.join(cls.tmp, "windows-\U0001F600-中文")
         deep = os.path.join(windows, *(["folder-with-a-long-name-" + "x" * 40] * 5))
