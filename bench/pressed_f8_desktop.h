@@ -40,6 +40,10 @@ class PressedF8Desktop : public Desktop {
     void openUrl(std::string_view) override {}
     void messageBox(std::string_view, std::string_view) override {}
     std::optional<std::string> programFolder() override { return real_.programFolder(); }
+    std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view path, std::string& why) override {
+        return real_.loadSkinLibrary(path, why);
+    }
+    void note(std::string_view text) override { real_.note(text); }
     bool claimDataFolder(std::string_view folder, std::function<void()> another) override {
         return real_.claimDataFolder(folder, std::move(another));
     }

@@ -3,6 +3,7 @@
 // desktop (win32/, x11/) and a recording fake for the tests (fake/).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ enum class ClipboardSet { Done, Busy, Failed };
 std::string_view hotKeyName(HotKey key);
 // "^v" and "^{ENTER}", the notation the logs and messages use.
 std::string_view chordName(Chord chord);
+
+// A skin library of the program's own, loaded into the process: it draws every
+// window of the program, those opened later included, after a skin file.
+class SkinLibrary {
+  public:
+    virtual ~SkinLibrary() = default;
+    // Hooks the library into the program's windows.
+    virtual void attach() = 0;
+    // Applies the skin file (a full path); `name` picks a skin in it, "" the first.
+    virtual void attachEx(std::string_view skinFile, std::string_view name) = 0;
+};
 
 class Desktop {
   public:
@@ -57,6 +69,15 @@ class Desktop {
     // The folder that holds the program file, without a trailing separator unless
     // it is a drive's root; nullopt when it cannot be found or named.
     virtual std::optional<std::string> programFolder() = 0;
+
+    // Loads the skin library from exactly this full path, the desktop's suffix
+    // (".dll", ".so") added, never through a search path. nullptr when it cannot be
+    // loaded or lacks a function, with the reason in `why`. It stays loaded.
+    virtual std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
+                                                         std::string& why) = 0;
+    // A quiet note for whoever watches the program (stderr, the debugger's
+    // output); never a dialog.
+    virtual void note(std::string_view text) = 0;
 
     // Claims the data folder for this copy of the program, for as long as it runs.
     // True: no other copy has it; from now on `anotherStart` runs, on the UI thread,

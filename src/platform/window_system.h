@@ -19,6 +19,11 @@ enum class WindowState { Normal, Minimised, Hidden };
 // apart; a desktop that offers only a "menu" request reports RightUp for it.
 enum class TrayMouse { Move, LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp, Other };
 
+// The mouse buttons held, as mouse events report them: a sum of these.
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
+inline constexpr int kMiddleButton = 4;
+
 // A form's event handlers. Every handler runs on the one UI thread. An exception
 // that escapes a handler ends the program with a message box that names it.
 class WindowHandler {
@@ -33,6 +38,11 @@ class WindowHandler {
     // disabled control takes none: the panel that holds it, if any, takes it.
     virtual void onClick(std::string_view /*control*/) {}
     virtual void onTimer(std::string_view /*timer*/) {}
+    // A mouse button pressed over a label, picture box or image (a disabled one's
+    // goes to its panel, as a click does); `buttons` holds the pressed button.
+    virtual void onMouseDown(std::string_view /*control*/, int /*buttons*/) {}
+    // The pointer moved over a label, picture box or image; `buttons`: those held.
+    virtual void onMouseMove(std::string_view /*control*/, int /*buttons*/) {}
     // The window's state changed or it was first shown: runs nested inside
     // show(), minimise() and restore(), and after the user minimises it.
     virtual void onResize() {}
@@ -80,6 +90,12 @@ class Window {
     virtual TwipsPoint position() const = 0;
     virtual void move(TwipsPoint to) = 0;
 
+    // A browser starts loading the page and returns at once. Browsers only.
+    virtual void navigate(std::string_view control, std::string_view url) = 0;
+    // The pointer shows the hand (link) cursor until it next moves. For handlers
+    // of mouse events; a move that no handler follows brings the usual cursor back.
+    virtual void showHandCursor() = 0;
+
     // Pops up a menu of the definition at the mouse pointer and returns at once;
     // a chosen entry arrives as a click of that entry.
     virtual void popupMenu(std::string_view menu) = 0;
@@ -99,14 +115,16 @@ class WindowSystem {
 
     // Builds the window and runs the handler's onLoad, then starts the window's
     // enabled timers. The window is not shown yet. It lives until it is closed;
-    // the handler outlives it.
+    // the handler outlives it. A window that cannot be built (a browser the desktop
+    // cannot create) is an error, std::runtime_error, and nothing of it stays.
     virtual Window& load(const WindowDef& def, WindowHandler& handler) = 0;
 
     // Runs `fn` once after `ms` milliseconds, on the UI thread.
     virtual void singleShot(int ms, std::function<void()> fn) = 0;
 
     // Ends the program once the current handler returns; no unload runs. The
-    // program also ends by itself when its last loaded window has been closed.
+    // program also ends by itself, with code 0, when no window is loaded once the
+    // current handler has returned: a handler may close one window and load another.
     virtual void exit(int code) = 0;
 };
 

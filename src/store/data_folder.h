@@ -18,11 +18,16 @@ std::string dataFolderOf(std::string_view programFolder);
 std::string tailFilePath(std::string_view dataFolder, int slot);
 // brisvan.ini.
 std::string optionsFilePath(std::string_view dataFolder);
+// The skin library SkinH, without the desktop's suffix, and its skin file SkinH.she.
+std::string skinLibraryPath(std::string_view dataFolder);
+std::string skinFilePath(std::string_view dataFolder);
 
 // The program's own folder could not be found: it does not start.
 std::string programFolderProblemMessage();
 // A tail file that exists but cannot be read: the program does not start.
 std::string loadProblemMessage(const FileProblem& problem);
+// The signature page window could not be opened.
+std::string signaturePageProblemMessage(std::string_view why);
 // Files that could not be written at the close, all in one message.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 

@@ -27,6 +27,8 @@ void readAddress(const std::string& path, const char* key, std::string& address)
 void LoadWebAddresses(std::string_view iniPath, WebAddresses& addresses) {
     const std::string path(iniPath);
     readAddress(path, "homepage", addresses.homepage);
+    readAddress(path, "forum", addresses.forum);
+    readAddress(path, "signature", addresses.signature);
 }
 
 } // namespace tail

@@ -1,7 +1,7 @@
 #pragma once
-// The program's web addresses kept in the options file, section [web]
-// (homepage=...). A value replaces the built-in default only when it is an http or
-// https address; the program never writes the section.
+// The program's web addresses kept in the options file, section [web], keys
+// homepage=, forum= and signature=. A value replaces the built-in default only
+// when it is an http or https address; the program never writes the section.
 #include "store/web_address.h"
 
 #include <string_view>

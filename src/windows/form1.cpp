@@ -4,14 +4,16 @@
 #include "slots/slot_commands.h"
 #include "store/options.h"
 #include "store/tail_files.h"
-#include "store/web_settings.h"
 #include "windows/app_title.h"
 #include "windows/form1_def.h"
 
 namespace tail {
 
-Form1::Form1(Desktop& desktop, WindowSystem& windows, WebAddresses addresses)
-    : desktop_(desktop), windows_(windows), addresses_(std::move(addresses)) {}
+Form1::Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
+    : desktop_(desktop), windows_(windows), addresses_(addresses),
+      form2_(desktop, windows, addresses), form4_(windows, addresses) {}
+
+Form1::~Form1() = default;
 
 bool Form1::show(const std::string& dataFolder) {
     if (!window_) {
@@ -28,8 +30,23 @@ bool Form1::show(const std::string& dataFolder) {
     return window_ != nullptr;
 }
 
+void Form1::attachSkin() {
+    if (skin_)
+        return;
+    std::string why;
+    skin_ = desktop_.loadSkinLibrary(skinLibraryPath(dataFolder_), why);
+    if (!skin_) {
+        // The windows keep the desktop's own look; nothing else depends on the skin.
+        desktop_.note("the windows are not skinned: " + why);
+        return;
+    }
+    skin_->attach();
+    skin_->attachEx(skinFilePath(dataFolder_), "");
+}
+
 void Form1::onLoad(Window& window) {
     window_ = &window;
+    attachSkin();
     loadProblem_ = LoadTailFiles(window, dataFolder_);
     if (loadProblem_) {
         // The keys stay unwatched behind the message that the start failed.
@@ -41,7 +58,6 @@ void Form1::onLoad(Window& window) {
     IniCheck1 = read[0];
     IniCheck2 = read[1];
     IniCheck3 = read[2];
-    LoadWebAddresses(ini, addresses_);
     poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window);
 }
 
@@ -72,6 +88,10 @@ void Form1::onClick(std::string_view control) {
     if (control == "Command1") {
         if (isWebAddress(addresses_.homepage))
             desktop_.openUrl(addresses_.homepage);
+    } else if (control == "Command2") {
+        openSignaturePage();
+    } else if (control == "Command4") {
+        form2_.open();
     } else if (control == "Command3") {
         window_->minimise();
     } else if (const TailSlot* slot = slotOfLockButton(control)) {
@@ -84,6 +104,15 @@ void Form1::onClick(std::string_view control) {
         openFromTray();
     } else if (control == "F02") {
         exitFromTray();
+    }
+}
+
+void Form1::openSignaturePage() {
+    try {
+        form4_.open();
+    } catch (const std::runtime_error& e) {
+        // The main window and its edits stay: only the page cannot be shown.
+        desktop_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "slots/hotkey_poller.h"
 #include "store/data_folder.h"
 #include "store/web_address.h"
+#include "windows/form2.h"
+#include "windows/form4.h"
 
 #include <memory>
 #include <optional>
@@ -14,13 +16,15 @@
 namespace tail {
 
 class Desktop;
+class SkinLibrary;
 
 // The tray icon's tip.
 inline constexpr std::string_view kTrayTip = "已最小化到托盘";
 
 class Form1 : public WindowHandler {
   public:
-    Form1(Desktop& desktop, WindowSystem& windows, WebAddresses addresses);
+    Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses);
+    ~Form1() override;
 
     // Loads the window with the slots of the data folder and shows it. When a tail
     // file cannot be read the window is not shown: the user is told why and the
@@ -29,6 +33,9 @@ class Form1 : public WindowHandler {
     bool loaded() const { return window_ != nullptr; }
     Window* window() { return window_; }
     HotkeyPoller* poller() { return poller_.get(); }
+    // The help and signature page windows, each shown at most once.
+    Form2& form2() { return form2_; }
+    Form4& form4() { return form4_; }
 
     // Writes the slots and the options to their files now, as the close does;
     // returns the files that could not be written. Nothing before a load succeeded.
@@ -58,11 +65,17 @@ class Form1 : public WindowHandler {
     void openFromTray(); // F01
     void exitFromTray(); // F02
     void tellSaveProblems(const std::vector<FileProblem>& problems);
+    void attachSkin();
+    void openSignaturePage(); // Command2
 
     Desktop& desktop_;
     WindowSystem& windows_;
-    WebAddresses addresses_;
+    const WebAddresses& addresses_;
     std::string dataFolder_;
+    Form2 form2_;
+    Form4 form4_;
+    // Loaded once, by the first load; it stays loaded while the program runs.
+    std::unique_ptr<SkinLibrary> skin_;
     Window* window_ = nullptr;
     // Made once the load has read the files: no key is watched before.
     std::unique_ptr<HotkeyPoller> poller_;

@@ -1,6 +1,7 @@
 #include "windows/form1_def.h"
 
 #include "slots/slot_commands.h"
+#include "windows/control_builders.h"
 
 #include <array>
 
@@ -8,32 +9,18 @@ namespace tail {
 
 namespace {
 
-using K = ControlKind;
+using namespace build;
 
 constexpr std::array<std::string_view, 3> kLabelFamilies{"新宋体", "NSimSun", "Noto Sans CJK SC"};
 constexpr FontDef kLabelFont{kLabelFamilies, 10.5, false};
 constexpr Rgb kRed{255, 0, 0};
 
-constexpr ControlDef control(K kind, std::string_view name, std::string_view caption = "",
-                             Twips rect = {}, int tab = -1) {
-    ControlDef c{};
-    c.kind = kind;
-    c.name = name;
-    c.caption = caption;
-    c.rect = rect;
-    c.tabIndex = tab;
-    return c;
-}
-
-constexpr ControlDef button(std::string_view name, std::string_view caption, Twips rect, int tab) {
-    return control(K::Button, name, caption, rect, tab);
-}
-
 constexpr ControlDef checkBox(std::string_view name, Twips rect, int tab) {
     return control(K::CheckBox, name, "插入后直接回帖", rect, tab);
 }
 
-constexpr ControlDef label(std::string_view name, std::string_view caption, Twips rect, int tab) {
+constexpr ControlDef slotLabel(std::string_view name, std::string_view caption, Twips rect,
+                               int tab) {
     ControlDef c = control(K::Label, name, caption, rect, tab);
     c.autoSize = true;
     c.font = &kLabelFont;
@@ -47,36 +34,17 @@ constexpr ControlDef textBox(std::string_view name, Twips rect, int tab) {
     return c;
 }
 
-constexpr ControlDef picture(std::string_view name, std::string_view asset, Twips rect, int tab) {
-    ControlDef c = control(K::PictureBox, name, "", rect, tab);
-    c.picture = asset;
-    return c;
-}
-
-constexpr ControlDef timer(std::string_view name, int interval) {
-    ControlDef c = control(K::Timer, name);
-    c.interval = interval;
-    return c;
-}
-
-constexpr ControlDef menu(std::string_view name, std::string_view caption,
-                          std::string_view parent = "") {
-    ControlDef c = control(K::Menu, name, caption);
-    c.parent = parent;
-    return c;
-}
-
 constexpr std::array kControls{
     picture("Picture1", "banner", {0, 0, 7575, 1335}, 3),
-    label("Label1", "①号小尾巴：F8", {240, 1440, 1470, 210}, 9),
+    slotLabel("Label1", "①号小尾巴：F8", {240, 1440, 1470, 210}, 9),
     button("Command8", "粘贴入内", {3840, 1440, 855, 255}, 17),
     checkBox("Check1", {5040, 1440, 1815, 255}, 13),
     textBox("Text1", {240, 1800, 6735, 1695}, 6),
-    label("Label2", "②号小尾巴：F9", {240, 3720, 1470, 210}, 10),
+    slotLabel("Label2", "②号小尾巴：F9", {240, 3720, 1470, 210}, 10),
     button("Command9", "粘贴入内", {3840, 3720, 855, 255}, 18),
     checkBox("Check2", {5040, 3720, 1815, 255}, 14),
     textBox("Text2", {240, 4080, 6735, 1695}, 7),
-    label("Label3", "③号小尾巴：F10", {240, 5880, 1575, 210}, 11),
+    slotLabel("Label3", "③号小尾巴：F10", {240, 5880, 1575, 210}, 11),
     button("Command10", "粘贴入内", {3840, 5880, 855, 255}, 19),
     checkBox("Check3", {5040, 5880, 1935, 255}, 15),
     textBox("Text3", {240, 6240, 6735, 1695}, 8),

@@ -2,11 +2,15 @@
 
 #include "platform/desktop.h"
 #include "store/data_folder.h"
+#include "store/web_settings.h"
+#include "windows/secondary_defs.h"
 
 namespace tail {
 
 Program::Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses)
-    : desktop_(desktop), windows_(windows), form1_(desktop, windows, std::move(addresses)) {}
+    : desktop_(desktop), windows_(windows), addresses_(std::move(addresses)),
+      form1_(desktop, windows, addresses_),
+      form3_(desktop, addresses_, [this] { form1_.show(dataFolder_); }) {}
 
 void Program::start() {
     // Never any other folder: files written elsewhere would be lost to the user.
@@ -16,7 +20,8 @@ void Program::start() {
         windows_.exit(1);
         return;
     }
-    const std::string data = dataFolderOf(*folder);
+    dataFolder_ = dataFolderOf(*folder);
+    const std::string& data = dataFolder_;
     // One copy per data folder: a second would paste every key twice and, at the
     // close, overwrite the first copy's edits with its own.
     // Run as a timer: a failure in it ends the program with a message, as in a handler.
@@ -25,7 +30,9 @@ void Program::start() {
         windows_.exit(0);
         return;
     }
-    form1_.show(data);
+    // Read once, before any window can open one of them.
+    LoadWebAddresses(optionsFilePath(data), addresses_);
+    windows_.load(kForm3, form3_).show();
 }
 
 } // namespace tail

@@ -2,6 +2,7 @@
 // The program's windows and how it starts; each desktop's main() runs it.
 #include "windows/app_title.h"
 #include "windows/form1.h"
+#include "windows/form3.h"
 
 namespace tail {
 
@@ -9,16 +10,21 @@ class Program {
   public:
     Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses = {});
 
-    // Finds the data folder beside the program and shows the main window. Ends the
-    // program instead when the folder cannot be found (code 1) or another copy of
-    // the program already uses it (code 0, after asking that copy to come forward).
+    // Finds the data folder beside the program and shows the splash, which hands
+    // over to the main window. Ends the program instead when the folder cannot be
+    // found (code 1) or another copy of the program already uses it (code 0, after
+    // asking that copy to come forward).
     void start();
     Form1& form1() { return form1_; }
+    const WebAddresses& addresses() const { return addresses_; }
 
   private:
     Desktop& desktop_;
     WindowSystem& windows_;
+    WebAddresses addresses_;
+    std::string dataFolder_;
     Form1 form1_;
+    Form3 form3_;
 };
 
 } // namespace tail

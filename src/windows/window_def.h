@@ -9,7 +9,20 @@
 
 namespace tail {
 
-enum class ControlKind { Label, TextBox, Button, CheckBox, PictureBox, Image, Line, Timer, Menu };
+// Browser: an embedded web browser that shows one page and never a dialog of the
+// page's own (alerts, confirmations, prompts, script errors, certificate questions).
+enum class ControlKind {
+    Label,
+    TextBox,
+    Button,
+    CheckBox,
+    PictureBox,
+    Image,
+    Line,
+    Timer,
+    Menu,
+    Browser
+};
 
 // Positions and sizes are in twips: 1440 to the inch, 15 to the pixel at 96 dpi.
 // A control's place in its container. A line runs from (left, top) to
@@ -43,7 +56,7 @@ struct ControlDef {
     int tabIndex = -1;              // -1: takes no focus
     std::string_view parent;        // a panel (picture box) or a menu; "" for the window
     bool multiLine = false;         // text box: several lines, vertical scroll bar
-    bool autoSize = false;          // label: sizes itself to its caption
+    bool autoSize = false;          // label: sizes itself to its caption, else wraps in its width
     const FontDef* font = nullptr;  // nullptr: the window's default font
     const Rgb* foreColor = nullptr; // text or line colour; nullptr: the default colour
     std::string_view picture;       // asset name, for picture boxes and images
@@ -58,7 +71,8 @@ struct WindowDef {
     Border border = Border::FixedSingle;
     int clientWidth = 0, clientHeight = 0; // twips
     bool centred = true;
-    int left = 0, top = 0; // twips, where not centred
+    // Where not centred: the client area's top-left corner on the screen, in twips.
+    int left = 0, top = 0;
     bool taskbarButton = true;
     std::span<const ControlDef> controls;
 
@@ -80,7 +94,7 @@ constexpr bool hasText(ControlKind kind) {
 // Kinds that can have the keyboard focus.
 constexpr bool takesFocus(ControlKind kind) {
     return kind == ControlKind::TextBox || kind == ControlKind::Button ||
-           kind == ControlKind::CheckBox;
+           kind == ControlKind::CheckBox || kind == ControlKind::Browser;
 }
 
 // Kinds whose clicks reach the window's handler.
@@ -88,6 +102,12 @@ constexpr bool isClickable(ControlKind kind) {
     return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
            kind == ControlKind::Label || kind == ControlKind::PictureBox ||
            kind == ControlKind::Image || kind == ControlKind::Menu;
+}
+
+// Kinds whose mouse presses and moves reach the window's handler.
+constexpr bool hasMouseEvents(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::PictureBox ||
+           kind == ControlKind::Image;
 }
 
 // What is wrong with a definition, one line per fault; empty when it is sound.

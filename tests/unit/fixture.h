@@ -13,17 +13,29 @@ struct MainWindowFixture {
     TempFolder programFolder;
     FakeDesktop desktop;
     FakeWindowSystem windows;
-    Form1 form{desktop, windows, WebAddresses{}};
+    WebAddresses addresses;
+    Form1 form{desktop, windows, addresses};
     FakeWindow* win = nullptr;
 
     MainWindowFixture() {
         desktop.folder = programFolder.utf8();
         form.show(dataFolderOf(programFolder.utf8()));
         win = windows.find("Form1");
+        // The load's skin calls and window records; the tests look at what follows.
+        desktop.log.clear();
+        windows.log.clear();
     }
     void tick() { win->tick("Timer2"); }
 };
 
 using Log = std::vector<std::string>;
+
+// Takes the main window's skin calls out of a desktop's log; the skin has tests of
+// its own.
+inline void dropSkinCalls(Log& log) {
+    std::erase_if(log, [](const std::string& line) {
+        return line.starts_with("skin load ") || line.starts_with("SkinH_");
+    });
+}
 
 } // namespace tail

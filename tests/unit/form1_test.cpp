@@ -51,8 +51,10 @@ TEST_F(Form1Test, HomepageButtonOpensTheHomepage) {
 TEST_F(Form1Test, HomepageThatIsNoWebAddressIsNotOpened) {
     FakeDesktop d;
     FakeWindowSystem ws;
-    Form1 form{d, ws, WebAddresses{.homepage = "file:///etc/passwd"}};
+    const WebAddresses notWeb{.homepage = "file:///etc/passwd"};
+    Form1 form{d, ws, notWeb};
     form.show(dataFolderOf(programFolder.utf8()));
+    d.log.clear();
     ws.find("Form1")->click("Command1");
     EXPECT_TRUE(d.log.empty());
 }

@@ -1,3 +1,4 @@
+#include "fixture.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "temp_folder.h"
@@ -35,6 +36,9 @@ class PersistenceTest : public ::testing::Test {
             : program(desktop, windows, std::move(addresses)) {
             desktop.folder = folder;
             program.start();
+            if (FakeWindow* splash = windows.find("Form3"))
+                splash->tick("Timer1");
+            dropSkinCalls(desktop.log);
             win = windows.find("Form1");
             shown = win && win->shown();
         }

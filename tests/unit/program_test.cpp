@@ -1,3 +1,4 @@
+#include "fixture.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "store/data_folder.h"
@@ -21,6 +22,9 @@ struct Start {
     explicit Start(std::optional<std::string> folder) {
         desktop.folder = std::move(folder);
         program.start();
+        if (FakeWindow* splash = windows.find("Form3"))
+            splash->tick("Timer1");
+        dropSkinCalls(desktop.log);
         main = windows.find("Form1");
     }
 };

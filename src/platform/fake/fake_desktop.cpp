@@ -77,6 +77,38 @@ void FakeDesktop::fetchPaste() {
         fetched();
 }
 
+namespace {
+
+class FakeSkinLibrary : public SkinLibrary {
+  public:
+    explicit FakeSkinLibrary(std::vector<std::string>& log) : log_(log) {}
+    void attach() override { log_.push_back("SkinH_Attach"); }
+    void attachEx(std::string_view skinFile, std::string_view name) override {
+        log_.push_back("SkinH_AttachEx '" + std::string(skinFile) + "' '" + std::string(name) +
+                       "'");
+    }
+
+  private:
+    std::vector<std::string>& log_;
+};
+
+} // namespace
+
+std::unique_ptr<SkinLibrary> FakeDesktop::loadSkinLibrary(std::string_view path, std::string& why) {
+    log.push_back("skin load " + std::string(path));
+    switch (skin) {
+    case Skin::Missing:
+        why = std::string(path) + ".so: no such file";
+        return nullptr;
+    case Skin::LacksAttachEx:
+        why = std::string(path) + ".so: no function SkinH_AttachEx";
+        return nullptr;
+    case Skin::Present:
+        break;
+    }
+    return std::make_unique<FakeSkinLibrary>(log);
+}
+
 void FakeDesktop::openUrl(std::string_view url) {
     log.push_back("open " + std::string(url));
 }

@@ -32,6 +32,9 @@ class FakeDesktop : public Desktop {
     int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
     bool clipboardUnreadable = false; // another program holds it open
     std::optional<std::string> folder = "/opt/tail";
+    // The skin library: found, missing, or found without one of its functions.
+    enum class Skin { Present, Missing, LacksAttachEx } skin = Skin::Present;
+    std::vector<std::string> notes;
 
     // The focused application reads the clipboard after a Ctrl+V.
     void fetchPaste();
@@ -45,6 +48,9 @@ class FakeDesktop : public Desktop {
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override { return folder; }
+    std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
+                                                 std::string& why) override;
+    void note(std::string_view text) override { notes.emplace_back(text); }
     // Data folders are claimed across every FakeDesktop of the test process, as
     // copies of the program on one machine claim them.
     bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;

@@ -41,12 +41,14 @@ void FakeWindow::record(std::string line) {
 }
 
 template <class F> void FakeWindow::handle(F&& f) {
+    FakeWindowSystem& system = system_; // the window may close itself in `f`
     try {
         f();
     } catch (const std::exception& e) {
-        system_.failure = handlerFailureMessage(e.what());
-        system_.exit(1);
+        system.failure = handlerFailureMessage(e.what());
+        system.exit(1);
     }
+    system.endIfNoWindow();
 }
 
 std::string FakeWindow::text(std::string_view c) const {
@@ -104,8 +106,10 @@ void FakeWindow::setFocus(std::string_view c) {
 
 void FakeWindow::show() {
     visible_ = true;
-    if (shownOnce_)
+    if (shownOnce_) {
+        record("raise " + std::string(def.name));
         return;
+    }
     shownOnce_ = true;
     const ControlDef* first = nullptr;
     for (const auto& c : def.controls)
@@ -123,8 +127,11 @@ void FakeWindow::hide() {
 
 void FakeWindow::close() {
     handler_.onUnload();
+    record("close " + std::string(def.name));
     auto& all = system_.windows_;
-    all.erase(std::find_if(all.begin(), all.end(), [this](auto& w) { return w.get() == this; }));
+    auto it = std::find_if(all.begin(), all.end(), [this](auto& w) { return w.get() == this; });
+    system_.closed_.push_back(std::move(*it));
+    all.erase(it);
 }
 
 WindowState FakeWindow::state() const {
@@ -157,6 +164,19 @@ void FakeWindow::move(TwipsPoint to) {
     position_ = to;
     record("move " + std::string(def.name) + " " + std::to_string(to.left) + "," +
            std::to_string(to.top));
+}
+
+void FakeWindow::navigate(std::string_view c, std::string_view url) {
+    const FakeControl& control = at(c);
+    if (control.def->kind != ControlKind::Browser)
+        lacks(control, "page");
+    page = std::string(url);
+    // The address itself stays out of the log: it may carry a user's token.
+    record("navigate " + std::string(def.name) + "." + std::string(c));
+}
+
+void FakeWindow::showHandCursor() {
+    handCursor = true;
 }
 
 void FakeWindow::popupMenu(std::string_view menu) {
@@ -214,16 +234,54 @@ void FakeWindow::trayMouse(TrayMouse event) {
         handle([&] { handler_.onTrayIcon(event); });
 }
 
+void FakeWindow::mouse(std::string_view c, int buttons, bool down) {
+    const FakeControl& control = at(c);
+    if (!hasMouseEvents(control.def->kind))
+        throw std::logic_error(std::string(c) + " has no mouse events");
+    if (!control.enabled) {
+        if (!control.def->parent.empty())
+            mouse(control.def->parent, buttons, down);
+        return;
+    }
+    if (!down)
+        handCursor = false;
+    handle([&] {
+        if (down)
+            handler_.onMouseDown(c, buttons);
+        else
+            handler_.onMouseMove(c, buttons);
+    });
+}
+
+void FakeWindow::mouseDown(std::string_view c, int buttons) {
+    mouse(c, buttons, true);
+}
+
+void FakeWindow::mouseMove(std::string_view c, int buttons) {
+    mouse(c, buttons, false);
+}
+
 void FakeWindow::userMinimise() {
     handle([&] { minimise(); });
 }
 
 Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+    for (const ControlDef& c : def.controls)
+        if (c.kind == ControlKind::Browser && !canCreateBrowser)
+            throw std::runtime_error("the desktop has no web browser control");
     windows_.push_back(std::make_unique<FakeWindow>(*this, def, handler));
+    hadWindow_ = true;
     FakeWindow& window = *windows_.back();
+    log.push_back("load " + std::string(def.name));
     handler.onLoad(window);
     window.loaded_ = true;
     return window;
+}
+
+void FakeWindowSystem::endIfNoWindow() {
+    closed_.clear();
+    if (hadWindow_ && windows_.empty() && !exitCode)
+        exit(0);
 }
 
 void FakeWindowSystem::singleShot(int ms, std::function<void()> fn) {
@@ -259,6 +317,7 @@ void FakeWindowSystem::advance(int ms) {
             failure = handlerFailureMessage(e.what());
             exit(1);
         }
+        endIfNoWindow();
     }
     now_ = until;
 }

@@ -45,6 +45,8 @@ class FakeWindow : public Window {
     void restore() override;
     TwipsPoint position() const override;
     void move(TwipsPoint to) override;
+    void navigate(std::string_view control, std::string_view url) override;
+    void showHandCursor() override;
     void popupMenu(std::string_view menu) override;
     bool addTrayIcon(std::string_view tip) override;
     void removeTrayIcon() override;
@@ -57,6 +59,10 @@ class FakeWindow : public Window {
     void click(std::string_view control);
     void tick(std::string_view timer);
     void trayMouse(TrayMouse event);
+    // A button pressed, or the pointer moved, over a control with mouse events.
+    // A move first brings the usual cursor back, as on the desktops.
+    void mouseDown(std::string_view control, int buttons);
+    void mouseMove(std::string_view control, int buttons);
     // The title-bar button; the user drags the window with the mouse.
     void userMinimise();
     void userMove(TwipsPoint to) { position_ = to; }
@@ -68,12 +74,15 @@ class FakeWindow : public Window {
     std::string focus;
     std::optional<std::string> trayTip; // the icon's tip while it has one
     std::string poppedUp;               // the menu popped up last
+    bool handCursor = false;            // the pointer shows the hand cursor
+    std::string page;                   // the address the browser was sent to last
 
   private:
     friend class FakeWindowSystem;
     FakeControl& at(std::string_view name);
     template <class F> void handle(F&& f);
     void record(std::string line);
+    void mouse(std::string_view control, int buttons, bool down);
 
     FakeWindowSystem& system_;
     WindowHandler& handler_;
@@ -94,6 +103,7 @@ class FakeWindowSystem : public WindowSystem {
     std::optional<int> exitCode;
     std::string failure; // the message of a handler's exception that ended the program
     bool hasTray = true; // the desktop has a notification area
+    bool canCreateBrowser = true;
     std::vector<std::string> log;
 
     // The loaded window of that name, or nullptr.
@@ -108,7 +118,12 @@ class FakeWindowSystem : public WindowSystem {
         long long due;
         std::function<void()> fn;
     };
+    // The program ends by itself when no window is loaded after a handler.
+    void endIfNoWindow();
+
     std::vector<std::unique_ptr<FakeWindow>> windows_;
+    std::vector<std::unique_ptr<FakeWindow>> closed_; // kept until the handler returns
+    bool hadWindow_ = false;
     std::vector<Pending> timers_;
     long long now_ = 0;
 };

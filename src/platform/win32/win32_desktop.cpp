@@ -1,6 +1,7 @@
 #include "platform/win32/win32_desktop.h"
 
 #include "platform/win32/message_filter.h"
+#include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
 #include "store/web_address.h"
 
@@ -311,6 +312,16 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder,
         PostMessageW(other, kComeForwardMsg, 0, 0);
     }
     return false;
+}
+
+std::unique_ptr<SkinLibrary> Win32Desktop::loadSkinLibrary(std::string_view pathWithoutSuffix,
+                                                           std::string& why) {
+    return loadSkinDll(pathWithoutSuffix, why);
+}
+
+void Win32Desktop::note(std::string_view text) {
+    OutputDebugStringW(
+        win32::widen(std::string("xinglu-tail: ") + std::string(text) + "\n").c_str());
 }
 
 } // namespace tail

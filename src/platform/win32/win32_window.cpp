@@ -672,4 +672,13 @@ void Win32Window::close() {
         DestroyWindow(hwnd_);
 }
 
+void Win32Window::navigate(std::string_view name, std::string_view) {
+    at(name);
+    throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
+}
+
+void Win32Window::showHandCursor() {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+}
+
 } // namespace tail

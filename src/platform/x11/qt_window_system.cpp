@@ -151,6 +151,8 @@ QObject* QtWindow::make(const ControlDef& c) {
     auto clicked = [this, name] { call([&] { handler_.onClick(name); }); };
     QWidget* widget = nullptr;
     QRect place = pixels(c.rect);
+    if (c.kind == ControlKind::Browser) // browsers: not built yet
+        throw std::runtime_error("no web browser control on this desktop");
     switch (c.kind) {
     case ControlKind::Label: {
         auto* label = new ClickableLabel(parent, clicked);
@@ -205,6 +207,8 @@ QObject* QtWindow::make(const ControlDef& c) {
         timer->setObjectName(qs(c.name));
         return timer;
     }
+    case ControlKind::Browser:
+        break;
     case ControlKind::Menu: {
         if (c.parent.empty()) {
             auto* menu = new QMenu(qs(c.caption), frame_.data());
@@ -439,6 +443,13 @@ TwipsPoint QtWindow::position() const {
 void QtWindow::move(TwipsPoint to) {
     frame_->move(px(to.left), px(to.top));
 }
+
+void QtWindow::navigate(std::string_view name, std::string_view) {
+    at(name);
+    throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
+}
+
+void QtWindow::showHandCursor() {}
 
 void QtWindow::popupMenu(std::string_view name) {
     auto* menu = qobject_cast<QMenu*>(at(name));

@@ -41,6 +41,8 @@ class QtWindow : public Window {
     void restore() override;
     TwipsPoint position() const override;
     void move(TwipsPoint to) override;
+    void navigate(std::string_view control, std::string_view url) override;
+    void showHandCursor() override;
     void popupMenu(std::string_view menu) override;
     bool addTrayIcon(std::string_view tip) override;
     void removeTrayIcon() override;

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_desktop.h"
 
+#include "platform/x11/skin_loader.h"
 #include "store/web_address.h"
 
 #include <QClipboard>
@@ -174,6 +175,15 @@ bool X11Desktop::claimDataFolder(std::string_view dataFolder, std::function<void
         std::fprintf(stderr, "xinglu-tail: %s\n", why.c_str());
     singleCopy_ = std::make_unique<SingleCopy>(std::move(folder));
     return singleCopy_->claim(dataFolder, std::move(anotherStart));
+}
+
+std::unique_ptr<SkinLibrary> X11Desktop::loadSkinLibrary(std::string_view pathWithoutSuffix,
+                                                         std::string& why) {
+    return loadSharedSkinLibrary(pathWithoutSuffix, why);
+}
+
+void X11Desktop::note(std::string_view text) {
+    std::fprintf(stderr, "xinglu-tail: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 } // namespace tail

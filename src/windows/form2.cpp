@@ -1,0 +1,45 @@
+#include "windows/form2.h"
+
+#include "platform/desktop.h"
+#include "windows/link_cursor.h"
+#include "windows/secondary_defs.h"
+
+namespace tail {
+
+Form2::Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
+    : SecondaryWindow(windows, kForm2), desktop_(desktop), addresses_(addresses) {}
+
+void Form2::loaded(Window& window) {
+    // The address label shows the address it opens.
+    window.setText("Label8", addresses_.homepage);
+}
+
+const std::string* Form2::linkOf(std::string_view control) const {
+    if (control == "Label8")
+        return &addresses_.homepage;
+    if (control == "Label4")
+        return &addresses_.forum;
+    return nullptr;
+}
+
+void Form2::onClick(std::string_view control) {
+    if (control == "Command1") {
+        window()->close();
+    } else if (const std::string* address = linkOf(control)) {
+        // The window stays open; each click opens the page again.
+        if (isWebAddress(*address))
+            desktop_.openUrl(*address);
+    }
+}
+
+void Form2::onMouseDown(std::string_view control, int buttons) {
+    if (linkOf(control))
+        handCursorOnPress(*window(), buttons);
+}
+
+void Form2::onMouseMove(std::string_view control, int buttons) {
+    if (linkOf(control))
+        handCursorOnMove(*window(), buttons);
+}
+
+} // namespace tail

@@ -1,0 +1,22 @@
+#include "windows/form4.h"
+
+#include "windows/secondary_defs.h"
+
+namespace tail {
+
+Form4::Form4(WindowSystem& windows, const WebAddresses& addresses)
+    : SecondaryWindow(windows, kForm4), addresses_(addresses) {}
+
+void Form4::loaded(Window& window) {
+    // The table places the browser; browsers never show the page's dialogs. Only
+    // a web address is ever navigated to: the settings fall back to the default.
+    if (isWebAddress(addresses_.signature))
+        window.navigate("WebBrowser1", addresses_.signature);
+}
+
+void Form4::onClick(std::string_view control) {
+    if (control == "Command1")
+        window()->close();
+}
+
+} // namespace tail

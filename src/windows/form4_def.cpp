@@ -1,0 +1,34 @@
+#include "windows/control_builders.h"
+#include "windows/secondary_defs.h"
+
+#include <array>
+
+namespace tail {
+
+namespace {
+
+using namespace build;
+
+// The browser is larger than its panel and starts 820 twips left of it: the panel
+// shows neither the page's left strip nor the browser's scroll bars.
+constexpr std::array kControls{
+    picture("Picture1", "", {120, 120, 8175, 7575}, 0),
+    control(K::Browser, "WebBrowser1", "", {-820, 0, 10005, 10005}, 1, "Picture1"),
+    button("Command1", "关闭", {3480, 7800, 1575, 495}, 2),
+};
+
+} // namespace
+
+const WindowDef kForm4{
+    .name = "Form4",
+    .caption = "星鹿仔贴吧小尾巴    个性签名大全",
+    .border = Border::FixedSingle,
+    .clientWidth = 8475,
+    .clientHeight = 8490,
+    .centred = false,
+    .left = 3465,
+    .top = 675,
+    .controls = kControls,
+};
+
+} // namespace tail
