@@ -85,6 +85,15 @@ struct RecordingHandler : WindowHandler {
         events.push_back(std::string("resize ") + names[static_cast<int>(window->state())]);
     }
     void onTrayIcon(TrayMouse) override { events.push_back("tray"); }
+    // Label1 acts like a link: the hand cursor on a move without buttons.
+    void onMouseDown(std::string_view c, int buttons) override {
+        events.push_back("down " + std::string(c) + " " + std::to_string(buttons));
+    }
+    void onMouseMove(std::string_view c, int buttons) override {
+        events.push_back("move " + std::string(c) + " " + std::to_string(buttons));
+        if (c == "Label1" && buttons == 0)
+            window->showHandCursor();
+    }
 };
 
 // What a desktop's test program gives the cases. Pixels are at 96 dots per inch.
@@ -106,6 +115,12 @@ struct Harness {
     // The message and exit code of the failure that ended the program; nullopt
     // when the program was not ended by one.
     virtual std::optional<std::pair<std::string, int>> failure() = 0;
+    // The user presses a mouse button over a control, or moves the pointer over it
+    // holding `buttons` (kLeftButton...), at the control's centre.
+    virtual void mouseDown(Window& window, std::string_view control, int button) = 0;
+    virtual void mouseMove(Window& window, std::string_view control, int buttons) = 0;
+    // Whether the pointer shows the hand cursor now.
+    virtual bool handCursor(Window& window) = 0;
 };
 
 template <class H> class WindowSystemCases : public ::testing::Test {
@@ -134,6 +149,8 @@ TYPED_TEST_P(WindowSystemCases, NamesTheTableLacksAreErrors) {
     EXPECT_THROW(w.setFocus("Label1"), std::out_of_range);
     EXPECT_THROW(w.popupMenu("Command1"), std::out_of_range);
     EXPECT_THROW(w.popupMenu("Menu1a"), std::out_of_range);
+    EXPECT_THROW(w.navigate("Label1", "https://example.org/"), std::out_of_range);
+    EXPECT_THROW(w.navigate("Nothing", "https://example.org/"), std::out_of_range);
 }
 
 TYPED_TEST_P(WindowSystemCases, TextsAndCaptions) {
@@ -239,10 +256,59 @@ TYPED_TEST_P(WindowSystemCases, CloseRunsTheUnloadOnce) {
     EXPECT_EQ(this->handler.events, (std::vector<std::string>{"load", "unload"}));
 }
 
+TYPED_TEST_P(WindowSystemCases, MousePressesAndMovesReachTheHandlerWithTheButtons) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    struct Case {
+        const char* control;
+        bool down;
+        int buttons;
+        const char* event;
+    } cases[] = {
+        {"Label1", true, kLeftButton, "down Label1 1"},
+        {"Label1", true, kRightButton, "down Label1 2"},
+        {"Label1", true, kMiddleButton, "down Label1 4"},
+        {"Image1", false, 0, "move Image1 0"},
+        {"Image1", false, kLeftButton, "move Image1 1"},
+        {"Picture1", false, kRightButton, "move Picture1 2"},
+        {"Label2", false, 0, "move Label2 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        this->handler.events.clear();
+        if (c.down)
+            this->harness.mouseDown(w, c.control, c.buttons);
+        else
+            this->harness.mouseMove(w, c.control, c.buttons);
+        ASSERT_FALSE(this->handler.events.empty());
+        EXPECT_EQ(this->handler.events.front(), c.event);
+    }
+    // Buttons, check boxes and text boxes have no mouse events of their own.
+    this->handler.events.clear();
+    this->harness.mouseMove(w, "Command1", 0);
+    EXPECT_TRUE(this->handler.events.empty());
+}
+
+TYPED_TEST_P(WindowSystemCases, TheHandCursorLastsUntilTheNextMove) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    this->harness.mouseMove(w, "Label1", 0);
+    EXPECT_TRUE(this->harness.handCursor(w)) << "the handler asked for it";
+    this->harness.mouseMove(w, "Label1", kLeftButton);
+    EXPECT_FALSE(this->harness.handCursor(w)) << "a move with a button held asks for none";
+    this->harness.mouseMove(w, "Label1", 0);
+    this->harness.mouseMove(w, "Label2", 0);
+    EXPECT_FALSE(this->harness.handCursor(w)) << "over another label the usual cursor is back";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
                             ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
                             TimersStartOnceTheLoadIsDone, StateAndPosition,
                             AnExceptionFromAHandlerEndsTheProgramWithAMessage,
-                            CloseRunsTheUnloadOnce);
+                            CloseRunsTheUnloadOnce,
+                            MousePressesAndMovesReachTheHandlerWithTheButtons,
+                            TheHandCursorLastsUntilTheNextMove);
 
 } // namespace tail::conformance

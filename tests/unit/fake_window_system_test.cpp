@@ -28,6 +28,17 @@ struct FakeHarness : Harness {
         }
         return r;
     }
+    void mouseDown(Window& w, std::string_view control, int button) override {
+        fake(w).mouseDown(control, button);
+    }
+    void mouseMove(Window& w, std::string_view control, int buttons) override {
+        // Buttons and the like have no mouse events: a move over one reaches no handler.
+        if (hasMouseEvents(fake(w).control(control).def->kind))
+            fake(w).mouseMove(control, buttons);
+        else
+            fake(w).handCursor = false;
+    }
+    bool handCursor(Window& w) override { return fake(w).handCursor; }
     std::optional<std::pair<std::string, int>> failure() override {
         if (windows.failure.empty())
             return std::nullopt;
