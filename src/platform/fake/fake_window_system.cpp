@@ -265,6 +265,10 @@ void FakeWindow::userMinimise() {
     handle([&] { minimise(); });
 }
 
+void FakeWindow::userClose() {
+    handle([&] { close(); });
+}
+
 Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     for (const ControlDef& c : def.controls)
         if (c.kind == ControlKind::Browser && !canCreateBrowser)

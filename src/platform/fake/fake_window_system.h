@@ -63,8 +63,9 @@ class FakeWindow : public Window {
     // A move first brings the usual cursor back, as on the desktops.
     void mouseDown(std::string_view control, int buttons);
     void mouseMove(std::string_view control, int buttons);
-    // The title-bar button; the user drags the window with the mouse.
+    // The title-bar buttons; the user drags the window with the mouse.
     void userMinimise();
+    void userClose();
     void userMove(TwipsPoint to) { position_ = to; }
 
     const FakeControl& control(std::string_view name) const;
