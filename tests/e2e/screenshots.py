@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Takes the README's screenshots of the program's four windows, on Linux and under Wine.
+
+Each program runs on a private virtual display with a copy of its folder: sample tails in
+the slots and a signature page served on 127.0.0.1 (made here, in this file). The splash is
+taken as it comes up, then the main window, the help window and the signature page window,
+each opened from the main window's buttons as a user would. Every picture is the window
+with its frame, cut from a screenshot of the display.
+
+    screenshots.py --linux-app <linux build>/app --windows-app <windows build>/app --out docs
+"""
+
+import argparse
+import http.server
+import os
+import socketserver
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import programs  # noqa: E402
+import winesession  # noqa: E402
+import xsession  # noqa: E402
+from xsession import wait_until  # noqa: E402
+
+SPLASH_TITLE = "星鹿仔贴吧小尾巴"
+MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
+HELP_TITLE = "介绍与帮助"
+PAGE_TITLE = "星鹿仔贴吧小尾巴    个性签名大全"
+TAILS = {
+    1: "—— 来自星鹿仔的小尾巴 ——",
+    2: "路过，顶一下！\r\n（按 F9 贴上的第二条小尾巴）",
+    3: "楼主辛苦了，支持原创。",
+}
+PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>个性签名</title>
+<style>body{font-family:'Noto Sans CJK SC',sans-serif;margin:0 0 0 60px;background:#f6f8fc}
+h1{font-size:20px;color:#1f52c0;margin:16px 0}li{margin:8px 0;padding:8px;background:#fff;
+border:1px solid #d6deeb;border-radius:4px;list-style:none}</style></head><body>
+<h1>个性签名 · 搜索结果</h1><ul>
+<li>心若向阳，无畏悲伤。</li><li>慢慢来，比较快。</li><li>把日子过成诗。</li>
+<li>今天也要好好吃饭。</li><li>温柔半两，从容一生。</li><li>山高路远，看世界也找自己。</li>
+</ul></body></html>""".encode("utf-8")
+
+# Centres of the main window's buttons, in pixels at 96 dpi from its client corner.
+COMMAND2 = ((240 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 签名大全
+COMMAND4 = ((2080 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 使用说明
+CLOSE_HELP = ((2280 + 1095 // 2) // 15, (5400 + 375 // 2) // 15)  # 关闭 of the help window
+
+
+class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+    def __init__(self):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(PAGE)))
+                self.end_headers()
+                self.wfile.write(PAGE)
+
+            def log_message(self, *args):
+                pass
+
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server_address[1]}/signatures?keyword=demo"
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+
+def frame_extents(x, wid):
+    """(left, right, top, bottom) of the window manager's frame around `wid`."""
+    out = x.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).stdout
+    if "=" not in out:
+        return (0, 0, 0, 0)
+    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+
+def shoot(x, wid, dest, quiet=False):
+    """Saves window `wid` with its frame, cut from a screenshot of the display."""
+    left, top, width, height = x.geometry(wid)
+    fl, fr, ft, fb = frame_extents(x, wid)
+    crop = f"{width + fl + fr}x{height + ft + fb}+{left - fl}+{top - ft}"
+    x.run(["import", "-window", "root", "-crop", crop, "+repage", dest], timeout=30)
+    if not quiet:
+        print(f"  {dest}")
+
+
+def settled(x, wid, dest):
+    """Shoots until two pictures in a row are alike: a page has finished drawing."""
+    previous = None
+
+    def same():
+        nonlocal previous
+        shoot(x, wid, dest, quiet=True)
+        with open(dest, "rb") as f:
+            data = f.read()
+        alike, previous = data == previous, data
+        return alike
+    wait_until(same, timeout=30, interval=0.5, message="the window stops changing")
+    print(f"  {dest}")
+
+
+def take(program, session, prefix, out):
+    server = PageServer()
+    with session as x:
+        app = program.prepare_app(x, tails=TAILS, options={1: 0, 2: 1, 3: 0})
+        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+            f.write(f"[web]\r\nsignature={server.url}\r\n".encode("ascii"))
+        proc = program.start(x, app)
+        splash = x.wait_window(name=SPLASH_TITLE, timeout=program.start_bound, proc=proc)
+        settled(x, splash, os.path.join(out, f"{prefix}-splash.png"))
+        main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
+        x.move_pointer(1, 1)
+        settled(x, main, os.path.join(out, f"{prefix}-main.png"))
+
+        x.click(*COMMAND4, window=main)
+        help_window = x.wait_window(name=HELP_TITLE, timeout=program.step_bound, proc=proc)
+        x.move_pointer(1, 1)
+        settled(x, help_window, os.path.join(out, f"{prefix}-help.png"))
+        x.click(*CLOSE_HELP, window=help_window)
+        wait_until(lambda: not x.find_windows(name=HELP_TITLE), timeout=program.step_bound,
+                   message="the help window closes")
+
+        x.click(*COMMAND2, window=main)
+        page = x.wait_window(name=PAGE_TITLE, timeout=program.start_bound, proc=proc)
+        x.move_pointer(1, 1)
+        settled(x, page, os.path.join(out, f"{prefix}-signatures.png"))
+    server.shutdown()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--linux-app", help="the Linux program's folder (<build>/app)")
+    parser.add_argument("--windows-app", help="the Windows program's folder (<build>/app)")
+    parser.add_argument("--out", required=True, help="folder for the PNG files")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    if args.linux_app:
+        print("Linux:")
+        program = programs.LinuxProgram(args.linux_app)
+        take(program, xsession.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
+    if args.windows_app:
+        print("Windows (Wine):")
+        program = programs.WineProgram(args.windows_app)
+        take(program, winesession.WineSession(name="screenshots-wine", trayer=True), "windows",
+             args.out)
+
+
+if __name__ == "__main__":
+    main()
