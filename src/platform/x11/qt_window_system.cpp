@@ -3,6 +3,7 @@
 #include "platform/x11/qt_browser_proxy.h"
 #include "platform/x11/qt_controls.h"
 #include "platform/x11/qt_static_controls.h"
+#include "platform/x11/x11_window_hints.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -389,6 +390,8 @@ void QtWindow::placeOnScreen() {
 }
 
 void QtWindow::show() {
+    if (!def_.taskbarButton && !frame_->isVisible())
+        skipTaskbar(*frame_);
     if (!shownOnce_) {
         placeOnScreen();
         frame_->show();
