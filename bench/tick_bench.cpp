@@ -39,6 +39,12 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// The splash hands over to the main window when its timer fires: at once, here.
+void passSplash(tail::QtWindowSystem& windows) {
+    if (tail::QtWindow* splash = windows.find("Form3"))
+        QMetaObject::invokeMethod(splash->control("Timer1"), "timeout");
+}
+
 int main(int argc, char** argv) {
     const bool idleOnly = argc == 3 && std::strcmp(argv[1], "--idle-only") == 0;
     const int idleTicks = idleOnly ? std::atoi(argv[2]) : 200000;
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
     {
         tail::Program program(desktop, windows);
         program.start();
+        passSplash(windows);
         tail::Form1& form = program.form1();
         form.window()->setText("Text1", "a tail");
         const int kTicks = idleTicks;
@@ -74,6 +81,7 @@ int main(int argc, char** argv) {
         tail::bench::PressedF8Desktop pressed(desktop);
         tail::Program program(pressed, windows);
         program.start();
+        passSplash(windows);
         tail::Form1& form = program.form1();
         std::string text;
         while (text.size() < 64 * 1024)

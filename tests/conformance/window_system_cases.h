@@ -94,6 +94,14 @@ struct RecordingHandler : WindowHandler {
         if (c == "Label1" && buttons == 0)
             window->showHandCursor();
     }
+    // The events but mouse presses and moves, which a desktop's real click brings along.
+    std::vector<std::string> withoutMouse() const {
+        std::vector<std::string> kept;
+        for (const auto& e : events)
+            if (!e.starts_with("down ") && !e.starts_with("move "))
+                kept.push_back(e);
+        return kept;
+    }
 };
 
 // What a desktop's test program gives the cases. Pixels are at 96 dots per inch.
@@ -175,16 +183,17 @@ TYPED_TEST_P(WindowSystemCases, ClicksReachTheHandlerFromEveryClickableKind) {
          {"Command1", "Check1", "Label1", "Image1", "Picture1", "Label2", "Command2", "Menu1b"}) {
         this->handler.events.clear();
         this->harness.click(w, name);
-        EXPECT_EQ(this->handler.events, std::vector<std::string>{"click " + std::string(name)});
+        EXPECT_EQ(this->handler.withoutMouse(),
+                  std::vector<std::string>{"click " + std::string(name)});
     }
     EXPECT_EQ(w.value("Check1"), 1) << "a click ticks the box before the handler runs";
     this->handler.events.clear();
     w.setEnabled("Command1", false);
     this->harness.click(w, "Command1");
-    EXPECT_TRUE(this->handler.events.empty()) << "a disabled button takes no click";
+    EXPECT_TRUE(this->handler.withoutMouse().empty()) << "a disabled button takes no click";
     w.setEnabled("Command2", false);
     this->harness.click(w, "Command2");
-    EXPECT_EQ(this->handler.events, std::vector<std::string>{"click Picture1"})
+    EXPECT_EQ(this->handler.withoutMouse(), std::vector<std::string>{"click Picture1"})
         << "inside a panel, the panel takes a disabled control's click";
 }
 

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +42,48 @@ struct QtHarness : Harness {
         QWidget* frame = qt(w).frame();
         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, widget->mapTo(frame, at));
     }
+
+    // A mouse event sent to the window at the control's centre: Qt picks the
+    // widget under it and passes it on from a disabled one, as for a click.
+    void mouseEvent(Window& w, std::string_view control, QEvent::Type type, Qt::MouseButton button,
+                    Qt::MouseButtons held) {
+        auto* widget = qobject_cast<QWidget*>(qt(w).control(control));
+        ASSERT_NE(widget, nullptr) << control;
+        under = widget;
+        QWidget* frame = qt(w).frame();
+        const QPointF at = widget->mapTo(frame, widget->rect().center());
+        QMouseEvent event(type, at, frame->mapToGlobal(at), button, held, Qt::NoModifier);
+        if (type == QEvent::MouseMove && held) {
+            // Moves with a button held go where that button went down: Qt's window
+            // drops them without a press. Straight to the control, then.
+            QMouseEvent local(type, widget->rect().center(), frame->mapToGlobal(at), button, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(widget, &local);
+            return;
+        }
+        QApplication::sendEvent(frame->windowHandle(), &event);
+    }
+    static Qt::MouseButtons held(int buttons) {
+        Qt::MouseButtons qtButtons;
+        qtButtons.setFlag(Qt::LeftButton, buttons & kLeftButton);
+        qtButtons.setFlag(Qt::RightButton, buttons & kRightButton);
+        qtButtons.setFlag(Qt::MiddleButton, buttons & kMiddleButton);
+        return qtButtons;
+    }
+    void mouseDown(Window& w, std::string_view control, int button) override {
+        const Qt::MouseButtons pressed = held(button);
+        const auto which = static_cast<Qt::MouseButton>(pressed.toInt());
+        mouseEvent(w, control, QEvent::MouseButtonPress, which, pressed);
+        mouseEvent(w, control, QEvent::MouseButtonRelease, which, Qt::NoButton);
+    }
+    void mouseMove(Window& w, std::string_view control, int buttons) override {
+        mouseEvent(w, control, QEvent::MouseMove, Qt::NoButton, held(buttons));
+    }
+    // The pointer shows the cursor of the widget under it, its own or its panel's.
+    bool handCursor(Window&) override {
+        return under && under->cursor().shape() == Qt::PointingHandCursor;
+    }
+    QPointer<QWidget> under; // the widget under the pointer
 
     bool timerRunning(Window& w, std::string_view timer) override {
         auto* t = qobject_cast<QTimer*>(qt(w).control(timer));

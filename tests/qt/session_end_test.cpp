@@ -1,5 +1,6 @@
 // The session's end on the Qt window system: the session manager's save request
 // saves and keeps the program running; its die request unloads and saves.
+#include "fixture.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/session_end.h"
@@ -33,7 +34,12 @@ class SessionEndTest : public ::testing::Test {
     void SetUp() override {
         desktop.folder = folder.utf8();
         program.start();
+        // The splash's timer hands over to the main window.
+        QtWindow* splash = windows.find("Form3");
+        ASSERT_NE(splash, nullptr);
+        QMetaObject::invokeMethod(splash->control("Timer1"), "timeout");
         ASSERT_TRUE(program.form1().loaded());
+        dropSkinCalls(desktop.log);
         program.form1().window()->setText("Text1", "edited");
         program.form1().window()->setValue("Check1", 1);
     }

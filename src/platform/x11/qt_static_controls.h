@@ -1,5 +1,5 @@
 #pragma once
-// Labels, pictures and lines: controls that show something and take only clicks.
+// Labels, pictures and lines: controls that show something and take only the mouse.
 #include <QLabel>
 #include <QWidget>
 #include <functional>
@@ -7,17 +7,24 @@
 namespace tail {
 
 // A label, picture box or image. A left button released over it is a click, as
-// on the other desktops; a disabled one takes none.
+// on the other desktops; a disabled one takes none. Presses and moves, also those
+// without a button held, are reported with the buttons held (kLeftButton...).
 class ClickableLabel : public QLabel {
   public:
-    ClickableLabel(QWidget* parent, std::function<void()> clicked);
+    struct Events {
+        std::function<void()> clicked;
+        std::function<void(int buttons)> pressed;
+        std::function<void(int buttons)> moved;
+    };
+    ClickableLabel(QWidget* parent, Events events);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
-    std::function<void()> clicked_;
+    Events events_;
 };
 
 // A horizontal or vertical line, one pixel thick, in the palette's text colour.

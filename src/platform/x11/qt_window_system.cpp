@@ -1,13 +1,16 @@
 #include "platform/x11/qt_window_system.h"
 
+#include "platform/x11/qt_browser_proxy.h"
 #include "platform/x11/qt_controls.h"
 #include "platform/x11/qt_static_controls.h"
+#include "platform/x11/x11_window_hints.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -151,11 +155,16 @@ QObject* QtWindow::make(const ControlDef& c) {
     auto clicked = [this, name] { call([&] { handler_.onClick(name); }); };
     QWidget* widget = nullptr;
     QRect place = pixels(c.rect);
-    if (c.kind == ControlKind::Browser) // browsers: not built yet
-        throw std::runtime_error("no web browser control on this desktop");
+    auto mouseEvents = [&]() -> ClickableLabel::Events {
+        return {clicked, [this, name](int buttons) { mouse(name, buttons, true); },
+                [this, name](int buttons) { mouse(name, buttons, false); }};
+    };
     switch (c.kind) {
     case ControlKind::Label: {
-        auto* label = new ClickableLabel(parent, clicked);
+        auto* label = new ClickableLabel(parent, mouseEvents());
+        // Without autoSize a caption wraps in the label's width, as on Windows.
+        label->setWordWrap(!c.autoSize);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setText(qs(c.caption));
         widget = label;
         break;
@@ -184,7 +193,7 @@ QObject* QtWindow::make(const ControlDef& c) {
     }
     case ControlKind::PictureBox:
     case ControlKind::Image: {
-        auto* picture = new ClickableLabel(parent, clicked);
+        auto* picture = new ClickableLabel(parent, mouseEvents());
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (!c.picture.empty())
             picture->setPixmap(
@@ -208,6 +217,9 @@ QObject* QtWindow::make(const ControlDef& c) {
         return timer;
     }
     case ControlKind::Browser:
+        if (!system_.browserMaker_)
+            throw std::runtime_error("no web browser control in this program");
+        widget = system_.browserMaker_(parent);
         break;
     case ControlKind::Menu: {
         if (c.parent.empty()) {
@@ -378,6 +390,8 @@ void QtWindow::placeOnScreen() {
 }
 
 void QtWindow::show() {
+    if (!def_.taskbarButton && !frame_->isVisible())
+        skipTaskbar(*frame_);
     if (!shownOnce_) {
         placeOnScreen();
         frame_->show();
@@ -444,12 +458,35 @@ void QtWindow::move(TwipsPoint to) {
     frame_->move(px(to.left), px(to.top));
 }
 
-void QtWindow::navigate(std::string_view name, std::string_view) {
-    at(name);
-    throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
+void QtWindow::navigate(std::string_view name, std::string_view url) {
+    QObject* browser = at(name);
+    if (def_.find(name)->kind != ControlKind::Browser)
+        lacks(name, "page");
+    // The browser widget's own property: this code never links the browser.
+    browser->setProperty("url", QUrl(qs(url)));
 }
 
-void QtWindow::showHandCursor() {}
+void QtWindow::mouse(const std::string& name, int buttons, bool down) {
+    pointerOver_ = qobject_cast<QWidget*>(control(name));
+    // The hand lasts until the next move: a handler that wants it sets it again.
+    if (!down && handOn_)
+        handOn_->unsetCursor();
+    call([&] {
+        if (down)
+            handler_.onMouseDown(name, buttons);
+        else
+            handler_.onMouseMove(name, buttons);
+    });
+}
+
+void QtWindow::showHandCursor() {
+    if (!pointerOver_)
+        return;
+    if (handOn_ && handOn_ != pointerOver_)
+        handOn_->unsetCursor();
+    handOn_ = pointerOver_;
+    handOn_->setCursor(Qt::PointingHandCursor);
+}
 
 void QtWindow::popupMenu(std::string_view name) {
     auto* menu = qobject_cast<QMenu*>(at(name));
@@ -488,11 +525,32 @@ QtWindowSystem::QtWindowSystem(std::string_view appTitle)
 QtWindowSystem::~QtWindowSystem() = default;
 
 Window& QtWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+    const bool hasBrowser = std::any_of(def.controls.begin(), def.controls.end(),
+                                        [](auto& c) { return c.kind == ControlKind::Browser; });
+    if (hasBrowser && !browserMaker_) {
+        // The browser's libraries stay out of this program: the window runs in
+        // the helper, which builds it from the same definition.
+        proxies_.push_back(std::make_unique<BrowserProxyWindow>(*this, def, handler, helperPath()));
+        BrowserProxyWindow& proxy = *proxies_.back();
+        handler.onLoad(proxy);
+        return proxy;
+    }
     windows_.push_back(std::make_unique<QtWindow>(*this, def, handler));
     QtWindow& window = *windows_.back();
     handler.onLoad(window);
     window.startTimers();
     return window;
+}
+
+std::string QtWindowSystem::helperPath() const {
+    if (!helperPath_.empty())
+        return helperPath_;
+    // Beside the program itself, never through PATH.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    return (self.canonicalFilePath().isEmpty() ? QCoreApplication::applicationDirPath()
+                                               : QFileInfo(self.canonicalFilePath()).absolutePath())
+               .toStdString() +
+           "/xinglu-tail-web";
 }
 
 void QtWindowSystem::fail(const char* what) {
@@ -533,10 +591,12 @@ QtWindow* QtWindowSystem::find(std::string_view name) const {
 }
 
 void QtWindowSystem::closeAll() {
-    std::vector<QtWindow*> open;
+    std::vector<Window*> open;
     for (auto& w : windows_)
         open.push_back(w.get());
-    for (QtWindow* w : open)
+    for (auto& w : proxies_)
+        open.push_back(w.get());
+    for (Window* w : open)
         w->close();
 }
 
@@ -549,8 +609,26 @@ void QtWindowSystem::unloaded(QtWindow* window) {
     QtWindow* owned = it->release();
     windows_.erase(it);
     QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
-    if (windows_.empty())
-        exit(0);
+    endIfNoWindowLater();
+}
+
+void QtWindowSystem::unloaded(BrowserProxyWindow* window) {
+    auto it = std::find_if(proxies_.begin(), proxies_.end(),
+                           [window](auto& w) { return w.get() == window; });
+    if (it == proxies_.end())
+        return;
+    BrowserProxyWindow* owned = it->release();
+    proxies_.erase(it);
+    QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
+    endIfNoWindowLater();
+}
+
+void QtWindowSystem::endIfNoWindowLater() {
+    // Once the handler that closed the window has returned: it may load another.
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        if (windows_.empty() && proxies_.empty() && !exitCode_)
+            exit(0);
+    });
 }
 
 } // namespace tail

@@ -19,6 +19,7 @@ namespace tail {
 
 class QtWindowSystem;
 class QtFrame;
+class BrowserProxyWindow;
 
 // A window built from its definition with Qt Widgets.
 class QtWindow : public Window {
@@ -62,6 +63,8 @@ class QtWindow : public Window {
     QObject* make(const ControlDef& c);
     void placeOnScreen();
     void unload();
+    // A press or move over a control with mouse events, for its handler.
+    void mouse(const std::string& name, int buttons, bool down);
     // Changes the window's state with Qt's own notification held back, then
     // tells the handler once the window shows its new state.
     template <class F> void changeState(F&& change);
@@ -77,6 +80,8 @@ class QtWindow : public Window {
     bool unloaded_ = false;
     bool changingState_ = false;
     QtTrayIcon tray_;
+    QPointer<QWidget> pointerOver_; // the control of the last mouse event
+    QPointer<QWidget> handOn_;      // the control showing the hand cursor
 };
 
 class QtWindowSystem : public WindowSystem {
@@ -100,11 +105,25 @@ class QtWindowSystem : public WindowSystem {
     // The code of the first exit asked for, while the program ends.
     std::optional<int> exitCode() const { return exitCode_; }
 
+    // Makes a browser control. Set only in the browser helper; without it a
+    // window with a browser runs in the helper program through a proxy.
+    using BrowserMaker = std::function<QWidget*(QWidget* parent)>;
+    void setBrowserMaker(BrowserMaker maker) { browserMaker_ = std::move(maker); }
+    // The helper program; by default xinglu-tail-web beside this program.
+    void setHelperPath(std::string path) { helperPath_ = std::move(path); }
+    std::string helperPath() const;
+
   private:
     friend class QtWindow;
+    friend class BrowserProxyWindow;
     void unloaded(QtWindow* window);
+    void unloaded(BrowserProxyWindow* window);
+    void endIfNoWindowLater();
     std::string appTitle_;
     std::vector<std::unique_ptr<QtWindow>> windows_;
+    std::vector<std::unique_ptr<BrowserProxyWindow>> proxies_;
+    BrowserMaker browserMaker_;
+    std::string helperPath_;
     FailureReport report_;
     std::optional<int> exitCode_;
     bool failed_ = false;

@@ -1,0 +1,227 @@
+#include "platform/x11/qt_browser_proxy.h"
+
+#include "platform/x11/qt_window_system.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tail {
+
+namespace {
+
+// How long a closed helper may take to end before it is killed.
+constexpr int kHelperEndMs = 5000;
+
+QByteArray bytes(std::string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+WindowState stateNamed(const QByteArray& name) {
+    if (name == "minimised")
+        return WindowState::Minimised;
+    if (name == "hidden")
+        return WindowState::Hidden;
+    return WindowState::Normal;
+}
+
+// Lets a helper that was told to close end by itself, then reaps it; one that
+// does not end in time is killed.
+void letEnd(QProcess* helper) {
+    QObject::disconnect(helper, nullptr, nullptr, nullptr);
+    helper->closeWriteChannel(); // the helper ends when its input does
+    if (helper->state() == QProcess::NotRunning) {
+        helper->deleteLater();
+        return;
+    }
+    QObject::connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+    QTimer::singleShot(kHelperEndMs, helper, [helper] { helper->kill(); });
+}
+
+} // namespace
+
+BrowserProxyWindow::BrowserProxyWindow(QtWindowSystem& system, const WindowDef& def,
+                                       WindowHandler& handler, const std::string& helper)
+    : system_(system), def_(def), handler_(handler) {
+    const QString program = QString::fromStdString(helper);
+    if (!QFileInfo(program).isExecutable())
+        throw std::runtime_error("the browser helper " + helper + " is missing");
+    // Owned by the application, so that it is reaped even after this window is gone.
+    helper_ = new QProcess(QCoreApplication::instance());
+    helper_->setProgram(program);
+    helper_->setArguments({QString::fromUtf8(bytes(def.name))});
+    // The browser's own messages may name the page, whose address carries the
+    // user's token: none of them reaches this program's error output.
+    helper_->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(helper_, &QProcess::readyReadStandardOutput, helper_, [this] { received(); });
+    QObject::connect(
+        helper_, &QProcess::finished, helper_, [this](int code, QProcess::ExitStatus status) {
+            helperEnded(status == QProcess::CrashExit ? "crashed" : code != 0 ? "failed" : nullptr);
+        });
+    QObject::connect(helper_, &QProcess::errorOccurred, helper_, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            helperEnded("could not start");
+    });
+    helper_->start(QIODevice::ReadWrite);
+}
+
+BrowserProxyWindow::~BrowserProxyWindow() {
+    if (helper_)
+        letEnd(helper_);
+}
+
+template <class F> void BrowserProxyWindow::call(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        system_.fail(e.what());
+    } catch (...) {
+        system_.fail("unknown error");
+    }
+}
+
+const ControlDef& BrowserProxyWindow::at(std::string_view control) const {
+    if (const ControlDef* c = def_.find(control))
+        return *c;
+    throw std::out_of_range("no control " + std::string(control) + " in " + std::string(def_.name));
+}
+
+void BrowserProxyWindow::inHelper(std::string_view control, const char* what) const {
+    at(control);
+    throw std::logic_error(std::string(def_.name) + " runs in the browser helper: its " + what +
+                           " of " + std::string(control) + " cannot be reached");
+}
+
+std::string BrowserProxyWindow::text(std::string_view control) const {
+    inHelper(control, "text");
+}
+
+void BrowserProxyWindow::setText(std::string_view control, std::string_view) {
+    inHelper(control, "text");
+}
+
+int BrowserProxyWindow::value(std::string_view control) const {
+    inHelper(control, "value");
+}
+
+void BrowserProxyWindow::setValue(std::string_view control, int) {
+    inHelper(control, "value");
+}
+
+void BrowserProxyWindow::setEnabled(std::string_view control, bool) {
+    inHelper(control, "enabled state");
+}
+
+void BrowserProxyWindow::setReadOnly(std::string_view control, bool) {
+    inHelper(control, "read-only flag");
+}
+
+void BrowserProxyWindow::setFocus(std::string_view control) {
+    if (control == def_.name) {
+        send("restore");
+        return;
+    }
+    inHelper(control, "focus");
+}
+
+void BrowserProxyWindow::popupMenu(std::string_view menu) {
+    inHelper(menu, "menu");
+}
+
+bool BrowserProxyWindow::addTrayIcon(std::string_view) {
+    throw std::logic_error(std::string(def_.name) + " runs in the browser helper: it has no tray "
+                                                    "icon");
+}
+
+void BrowserProxyWindow::show() {
+    if (state_ == WindowState::Hidden)
+        state_ = WindowState::Normal; // until the helper says otherwise
+    send("show");
+}
+
+void BrowserProxyWindow::hide() {
+    state_ = WindowState::Hidden;
+    send("hide");
+}
+
+void BrowserProxyWindow::minimise() {
+    send("minimise");
+}
+
+void BrowserProxyWindow::restore() {
+    state_ = WindowState::Normal;
+    send("restore");
+}
+
+void BrowserProxyWindow::move(TwipsPoint to) {
+    send("move " + QByteArray::number(to.left) + ' ' + QByteArray::number(to.top));
+}
+
+void BrowserProxyWindow::navigate(std::string_view control, std::string_view url) {
+    if (at(control).kind != ControlKind::Browser)
+        throw std::out_of_range(std::string(control) + " has no page");
+    // One line per command: an address never holds a line break, but a given
+    // one must not become a command of its own.
+    QByteArray address = bytes(url);
+    address.replace('\n', "%0A").replace('\r', "%0D");
+    send("navigate " + bytes(control) + ' ' + address);
+}
+
+void BrowserProxyWindow::close() {
+    unload(true);
+}
+
+void BrowserProxyWindow::send(const QByteArray& line) {
+    if (helper_ && !unloaded_)
+        helper_->write(line + '\n');
+}
+
+void BrowserProxyWindow::received() {
+    partial_ += helper_->readAllStandardOutput();
+    qsizetype end;
+    while (!unloaded_ && (end = partial_.indexOf('\n')) >= 0) {
+        const QByteArray line = partial_.left(end);
+        partial_.remove(0, end + 1);
+        report(line);
+    }
+}
+
+void BrowserProxyWindow::report(const QByteArray& line) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words[0] == "click" && words.size() == 2) {
+        const std::string control = words[1].toStdString();
+        if (def_.find(control))
+            call([&] { handler_.onClick(control); });
+    } else if (words[0] == "state" && words.size() == 4) {
+        state_ = stateNamed(words[1]);
+        position_ = {words[2].toInt(), words[3].toInt()};
+        call([this] { handler_.onResize(); });
+    } else if (words[0] == "closed") {
+        unload(false);
+    }
+}
+
+void BrowserProxyWindow::helperEnded(const char* why) {
+    if (unloaded_)
+        return;
+    if (why)
+        std::fprintf(stderr, "xinglu-tail: the browser helper for %.*s %s\n",
+                     static_cast<int>(def_.name.size()), def_.name.data(), why);
+    unload(false);
+}
+
+void BrowserProxyWindow::unload(bool tellHelper) {
+    if (unloaded_)
+        return;
+    if (tellHelper)
+        send("close");
+    unloaded_ = true;
+    call([this] { handler_.onUnload(); });
+    letEnd(std::exchange(helper_, nullptr));
+    system_.unloaded(this);
+}
+
+} // namespace tail

@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Linux program's splash, help and signature page windows,
+under Xvfb + openbox with trayer. The signature page runs in the browser helper,
+xinglu-tail-web; the cases are in windows_cases.py.
+
+    linux_windows_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
+"""
+
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import programs  # noqa: E402
+import windows_cases  # noqa: E402
+from linux_paste_test import PROGRAM  # noqa: E402
+from windows_cases import COMMAND2, PAGE_TITLE, STEP, PageServer  # noqa: E402
+from xsession import wait_until  # noqa: E402
+
+
+class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
+    program = PROGRAM
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+        cls.x = cls.program.session(cls, trayer=True)
+
+    def test_the_browser_helper_ends_with_the_program_even_when_killed(self):
+        server = PageServer()
+        self.addCleanup(server.close)
+        _, proc, main = self.start_to_main({"signature": server.url})
+        self.click(main, COMMAND2)
+        self.window(PAGE_TITLE, timeout=30)
+        proc.send_signal(signal.SIGKILL)
+        # Its input closes with the program: the helper and its page go.
+        wait_until(lambda: not self.x.find_windows(name=PAGE_TITLE), timeout=STEP,
+                   message="the page's window goes with the program")
+
+
+if __name__ == "__main__":
+    programs.main(PROGRAM)
