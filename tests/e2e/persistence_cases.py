@@ -13,7 +13,7 @@ import stat
 
 import xsession
 from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1, TICK
-from programs import APP_TITLE, MAIN_TITLE
+from programs import MAIN_TITLE
 from xsession import holds_for, wait_until
 
 OPTIONS_FILE = "brisvan.ini"
@@ -133,8 +133,7 @@ class PersistenceCases:
         # One message box (the unit tests check that it names the file and nothing
         # else; neither Qt's nor Wine's message box gives its text to an outside tool).
         # OK ends it.
-        box = self.program.wait_window(self.x, APP_TITLE, program,
-                                       timeout=self.program.step_bound)
+        box = self.program.wait_message_box(self.x, program, timeout=self.program.step_bound)
         self.x.activate(box)
         self.x.key("Return")
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
@@ -150,7 +149,7 @@ class PersistenceCases:
         before = snapshot(app)
         self.x.clipboard_write("the user's own clipboard")
         program = self.start(app)
-        box = self.program.wait_window(self.x, APP_TITLE, program)
+        box = self.program.wait_message_box(self.x, program)
         self.assertEqual(self.program.find_windows(self.x, MAIN_TITLE, program), [])
         # Behind the message no key is watched: F8 leaves the clipboard alone.
         self.x.activate(box)

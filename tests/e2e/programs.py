@@ -25,7 +25,8 @@ import xsession
 from xsession import wait_until
 
 MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
-APP_TITLE = "星鹿仔贴吧小尾巴"  # the program's message boxes
+APP_TITLE = "星鹿仔贴吧小尾巴"  # the program's message boxes, and the splash's title
+SPLASH_PIXELS = (445, 300)  # the splash's size at 96 dpi: 6680 x 4500 twips
 
 
 class Target:
@@ -82,6 +83,19 @@ class Program:
         """The window titled `title` of the started program `proc`."""
         return x.wait_window(name=title, timeout=timeout or self.start_bound, proc=proc,
                              **self._owned_by(proc))
+
+    def wait_message_box(self, x, proc, timeout=None):
+        """The program's message box: a window titled APP_TITLE that is not the splash,
+        which has the same title."""
+        def box():
+            for wid in self.find_windows(x, APP_TITLE, proc):
+                if x.window_exists(wid) and tuple(x.geometry(wid)[2:]) != SPLASH_PIXELS:
+                    return wid
+            x._alive(proc)
+            return None
+
+        return wait_until(box, timeout=timeout or self.start_bound,
+                          message="the program's message box")
 
     def find_windows(self, x, title, proc):
         return x.find_windows(name=title, **self._owned_by(proc))
