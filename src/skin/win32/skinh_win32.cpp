@@ -39,14 +39,16 @@ bool subclass(HWND hwnd, WNDPROC proc) {
     return true;
 }
 
-// Takes `proc` out again, unless another subclass now stands in front of it (then
-// it stays, passing messages on, until the window is gone).
-WNDPROC unsubclass(HWND hwnd, WNDPROC proc) {
+// Takes `proc` out again, unless another subclass now stands in front of it: then
+// it stays, passing messages on, until the window is gone (`destroyed`, at its
+// last message, when the property goes in any case).
+WNDPROC unsubclass(HWND hwnd, WNDPROC proc, bool destroyed) {
     const WNDPROC next = original(hwnd);
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == proc) {
+    const bool front = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == proc;
+    if (front)
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+    if (front || destroyed)
         RemovePropW(hwnd, kOriginal);
-    }
     return next;
 }
 
@@ -80,7 +82,7 @@ LRESULT CALLBACK topProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NCDESTROY:
         std::erase(skinned, hwnd);
-        return CallWindowProcW(unsubclass(hwnd, topProc), hwnd, msg, wp, lp);
+        return CallWindowProcW(unsubclass(hwnd, topProc, true), hwnd, msg, wp, lp);
     }
     return CallWindowProcW(next, hwnd, msg, wp, lp);
 }
@@ -93,13 +95,13 @@ LRESULT CALLBACK childProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg == WM_CREATE) {
         const LRESULT result = CallWindowProcW(next, hwnd, msg, wp, lp);
-        unsubclass(hwnd, childProc);
+        unsubclass(hwnd, childProc, false);
         if (result != -1 && paint)
             giveFont(hwnd, paint->font(), nullptr, FALSE);
         return result;
     }
     if (msg == WM_NCDESTROY)
-        return CallWindowProcW(unsubclass(hwnd, childProc), hwnd, msg, wp, lp);
+        return CallWindowProcW(unsubclass(hwnd, childProc, true), hwnd, msg, wp, lp);
     return CallWindowProcW(next, hwnd, msg, wp, lp);
 }
 
