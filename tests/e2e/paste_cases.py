@@ -61,10 +61,15 @@ class PasteTestCase(unittest.TestCase):
         cls.program.check()
         cls.x = cls.program.session(cls, **cls.session_options)
 
-    def launch(self, tails=None, options=None, raw_tails=None, target_args=()):
+    def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
+               **start_options):
+        """before_start(app) may change the program's folder before the start;
+        start_options go to the program's start (cwd, env)."""
         x, program = self.x, self.program
         app = program.prepare_app(x, tails, options, raw_tails)
-        proc = program.start(x, app)
+        if before_start:
+            before_start(app)
+        proc = program.start(x, app, **start_options)
         self.addCleanup(x.stop, proc)
         main = program.wait_window(x, MAIN_TITLE, proc)
         target = program.start_target(x, app, target_args)

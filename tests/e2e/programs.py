@@ -162,9 +162,9 @@ class LinuxProgram(Program):
     def session(self, test_class, **options):
         return xsession.XSession.for_class(test_class, **options)
 
-    def start(self, x, app):
+    def start(self, x, app, cwd=None, env=None):
         program = os.path.join(app, self.executable)
-        return x.start([program], name=self.executable, cwd=x.path("home"))
+        return x.start([program], name=self.executable, cwd=cwd or x.path("home"), env=env)
 
     def _start_target(self, x, record, extra_args):
         return x.start([self.target, self.target_title, record, *extra_args], name="tail-target")
@@ -222,8 +222,9 @@ class WineProgram(Program):
     def session(self, test_class, **options):
         return winesession.WineSession.for_class(test_class, **options)
 
-    def start(self, x, app):
-        return x.start_exe(os.path.join(app, self.executable), name="xinglu-tail", cwd=app)
+    def start(self, x, app, cwd=None, env=None):
+        return x.start_exe(os.path.join(app, self.executable), name="xinglu-tail",
+                           cwd=cwd or app, env=env)
 
     def _start_target(self, x, record, extra_args):
         args = [self.target_title, winesession.windows_path(record), *extra_args]
