@@ -140,7 +140,7 @@ class CloseTest(LinuxPasteTestCase):
 
 
 class WaylandNoticeTest(LinuxPasteTestCase):
-    NOTICE = "Wayland"
+    NOTICE = "当前是 Wayland 会话"
     APP_TITLE = "星鹿仔贴吧小尾巴"
 
     def test_a_wayland_session_is_told_once_and_keys_still_paste(self):
