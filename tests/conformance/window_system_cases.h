@@ -7,6 +7,7 @@
 #include "platform/window_system.h"
 #include "windows/window_def.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -171,20 +172,28 @@ TYPED_TEST_P(WindowSystemCases, ClicksReachTheHandlerFromEveryClickableKind) {
     Window& w = this->window;
     w.show();
     this->harness.settle();
+    // A user's click comes with the pointer's move there and the button's press.
+    auto clicks = [this] {
+        std::vector<std::string> only;
+        for (const std::string& e : this->handler.events)
+            if (!e.starts_with("move ") && !e.starts_with("down "))
+                only.push_back(e);
+        return only;
+    };
     for (auto name :
          {"Command1", "Check1", "Label1", "Image1", "Picture1", "Label2", "Command2", "Menu1b"}) {
         this->handler.events.clear();
         this->harness.click(w, name);
-        EXPECT_EQ(this->handler.events, std::vector<std::string>{"click " + std::string(name)});
+        EXPECT_EQ(clicks(), std::vector<std::string>{"click " + std::string(name)});
     }
     EXPECT_EQ(w.value("Check1"), 1) << "a click ticks the box before the handler runs";
     this->handler.events.clear();
     w.setEnabled("Command1", false);
     this->harness.click(w, "Command1");
-    EXPECT_TRUE(this->handler.events.empty()) << "a disabled button takes no click";
+    EXPECT_TRUE(clicks().empty()) << "a disabled button takes no click";
     w.setEnabled("Command2", false);
     this->harness.click(w, "Command2");
-    EXPECT_EQ(this->handler.events, std::vector<std::string>{"click Picture1"})
+    EXPECT_EQ(clicks(), std::vector<std::string>{"click Picture1"})
         << "inside a panel, the panel takes a disabled control's click";
 }
 
@@ -281,8 +290,13 @@ TYPED_TEST_P(WindowSystemCases, MousePressesAndMovesReachTheHandlerWithTheButton
             this->harness.mouseDown(w, c.control, c.buttons);
         else
             this->harness.mouseMove(w, c.control, c.buttons);
-        ASSERT_FALSE(this->handler.events.empty());
-        EXPECT_EQ(this->handler.events.front(), c.event);
+        // A press comes after the move that brought the pointer there.
+        const auto& events = this->handler.events;
+        const std::string kind = c.down ? "down " : "move ";
+        auto first = std::find_if(events.begin(), events.end(),
+                                  [&](const std::string& e) { return e.starts_with(kind); });
+        ASSERT_NE(first, events.end());
+        EXPECT_EQ(*first, c.event);
     }
     // Buttons, check boxes and text boxes have no mouse events of their own.
     this->handler.events.clear();

@@ -120,6 +120,105 @@ struct Win32Harness : Harness {
         return {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
 
+    // The user presses the button over the control's centre and lets it go.
+    void mouseDown(Window& w, std::string_view control, int button) override {
+        Win32Window& window = win32(w);
+        const POINT at = moveTo(centreOf(window, control));
+        pressButtons(button, true, at);
+        pressButtons(button, false, at);
+        SetCursorPos(0, 0); // the next press on this spot is no double click
+    }
+
+    // The pointer moves onto the control's centre; the buttons it holds went down
+    // over the window's background, where no control takes them.
+    void mouseMove(Window& w, std::string_view control, int buttons) override {
+        Win32Window& window = win32(w);
+        const POINT at = centreOf(window, control);
+        const POINT spot = backgroundOf(window);
+        if (buttons)
+            pressButtons(buttons, true, moveTo(spot));
+        moveTo(at);
+        if (buttons)
+            pressButtons(buttons, false, moveTo(spot));
+    }
+
+    bool handCursor(Window&) override {
+        settle();
+        return GetCursor() == LoadCursorW(nullptr, IDC_HAND);
+    }
+
+    POINT centreOf(Win32Window& window, std::string_view control) {
+        // On top of everything, where the pointer goes.
+        SetWindowPos(window.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RECT r{};
+        GetWindowRect(window.controlWindow(control), &r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    // A point of the window's client area with no control under it, on the screen.
+    static POINT backgroundOf(Win32Window& window) {
+        RECT client{};
+        GetClientRect(window.hwnd(), &client);
+        for (POINT p{client.right - 2, client.bottom - 2}; p.y > 0; p.y -= 4)
+            for (p.x = client.right - 2; p.x > 0; p.x -= 4)
+                if (ChildWindowFromPointEx(window.hwnd(), p, CWP_SKIPINVISIBLE) == window.hwnd()) {
+                    ClientToScreen(window.hwnd(), &p);
+                    return p;
+                }
+        ADD_FAILURE() << "the window has no background left";
+        return {};
+    }
+
+    // Moves the pointer and waits for the move to arrive; a pointer already there
+    // moves by a pixel, so that a move is seen. Where the pointer went.
+    static POINT moveTo(POINT at) {
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == at.x && now.y == at.y)
+            ++at.x;
+        SetCursorPos(at.x, at.y);
+        EXPECT_TRUE(pumpUntil(
+            [at](const MSG& m) {
+                return m.message == WM_MOUSEMOVE && m.pt.x == at.x && m.pt.y == at.y;
+            },
+            2000))
+            << "the pointer arrived at " << at.x << "," << at.y;
+        return at;
+    }
+
+    // Presses or lets go the buttons (kLeftButton...) and waits until the last arrived.
+    static void pressButtons(int buttons, bool down, POINT at) {
+        struct Button {
+            int button;
+            DWORD downFlag, upFlag;
+            UINT downMessage, upMessage;
+        };
+        constexpr Button all[] = {
+            {kLeftButton, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, WM_LBUTTONDOWN, WM_LBUTTONUP},
+            {kRightButton, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, WM_RBUTTONDOWN,
+             WM_RBUTTONUP},
+            {kMiddleButton, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, WM_MBUTTONDOWN,
+             WM_MBUTTONUP},
+        };
+        for (const Button& b : all) {
+            if (!(buttons & b.button))
+                continue;
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = down ? b.downFlag : b.upFlag;
+            SendInput(1, &input, sizeof input);
+            // A press may come as a double click's second press.
+            const UINT message = down ? b.downMessage : b.upMessage;
+            EXPECT_TRUE(pumpUntil(
+                [&](const MSG& m) {
+                    return (m.message == message || (down && m.message == message + 2)) &&
+                           m.pt.x == at.x && m.pt.y == at.y;
+                },
+                2000))
+                << "button " << b.button << (down ? " down" : " up") << " arrived";
+        }
+    }
+
     std::optional<std::pair<std::string, int>> failure() override {
         if (!reported)
             return std::nullopt;
@@ -184,6 +283,53 @@ TEST(Win32Tray, TheIconsMouseMessagesArriveAsTrayEvents) {
     window.removeTrayIcon();
     shellSends(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(handler.tray.empty());
+}
+
+// A click on Command1 closes the window and then loads the next one, if any.
+struct HandOver : RecordingHandler {
+    WindowSystem* windows = nullptr;
+    RecordingHandler* next = nullptr;
+    std::optional<int> exitWith;
+    void onClick(std::string_view c) override {
+        RecordingHandler::onClick(c);
+        if (c != "Command1")
+            return;
+        window->close();
+        if (next)
+            windows->load(kTestWindow, *next).show();
+        if (exitWith)
+            windows->exit(*exitWith);
+    }
+};
+
+TEST(Win32LastWindow, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler) {
+    Win32Harness harness;
+    RecordingHandler second;
+    HandOver first;
+    first.windows = &harness.windows;
+    first.next = &second;
+    Window& splash = harness.windows.load(kTestWindow, first);
+    splash.show();
+    harness.settle();
+    harness.click(splash, "Command1");
+    harness.settle();
+    EXPECT_FALSE(harness.windows.exitCode()) << "the second window was loaded in time";
+    second.window->close();
+    harness.settle();
+    EXPECT_EQ(harness.windows.exitCode(), 0);
+}
+
+TEST(Win32LastWindow, AnExitInTheHandlerThatClosedItKeepsItsCode) {
+    Win32Harness harness;
+    HandOver only;
+    only.windows = &harness.windows;
+    only.exitWith = 3;
+    Window& w = harness.windows.load(kTestWindow, only);
+    w.show();
+    harness.settle();
+    harness.click(w, "Command1");
+    harness.settle();
+    EXPECT_EQ(harness.windows.exitCode(), 3);
 }
 
 TEST_F(Win32Form, TwoAddsShowOneIcon) {

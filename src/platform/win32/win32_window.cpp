@@ -231,6 +231,8 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
     }
     if (d.kind == ControlKind::PictureBox)
         SetWindowSubclass(h, panelProc, 2, reinterpret_cast<DWORD_PTR>(hwnd_));
+    if (hasMouseEvents(d.kind))
+        watchMouse(h);
     if (d.kind == ControlKind::Line) {
         // Without a colour of its own: the system's text colour, as a label's text.
         if (const Rgb* rgb = d.foreColor)
@@ -383,19 +385,6 @@ UINT_PTR Win32Window::timerId(std::string_view timer) const {
     if (!c.timer)
         lacks(timer, "timer");
     return c.timer;
-}
-
-template <class F> void Win32Window::call(F&& f) {
-    // Once the program is ending no handler runs, also not from a message box's loop.
-    if (destroying_ || system_.exiting_)
-        return;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        system_.fail(e.what());
-    } catch (...) {
-        system_.fail("unknown error");
-    }
 }
 
 LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -675,10 +664,6 @@ void Win32Window::close() {
 void Win32Window::navigate(std::string_view name, std::string_view) {
     at(name);
     throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
-}
-
-void Win32Window::showHandCursor() {
-    SetCursor(LoadCursorW(nullptr, IDC_HAND));
 }
 
 } // namespace tail
