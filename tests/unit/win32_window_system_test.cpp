@@ -7,6 +7,7 @@
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
+#include <array>
 #include <chrono>
 #include <shellapi.h>
 #include <utility>
@@ -283,6 +284,75 @@ TEST(Win32Tray, TheIconsMouseMessagesArriveAsTrayEvents) {
     window.removeTrayIcon();
     shellSends(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(handler.tray.empty());
+}
+
+// Windows of the splash's and the signature page's kinds: their frames, their
+// taskbar buttons and where they stand.
+TEST(Win32WindowKinds, BordersTaskbarButtonsAndPlaces) {
+    static constexpr std::array<ControlDef, 0> kNoControls{};
+    struct Case {
+        const char* what;
+        WindowDef def;
+        DWORD style, noStyle, exStyle, noExStyle;
+    } cases[] = {
+        {"a borderless splash without a taskbar button, centred",
+         {.name = "Splash",
+          .caption = "splash",
+          .border = Border::None,
+          .clientWidth = 6680,
+          .clientHeight = 4500,
+          .taskbarButton = false,
+          .controls = kNoControls},
+         WS_POPUP,
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+         WS_EX_TOOLWINDOW,
+         WS_EX_APPWINDOW},
+        {"a fixed window whose client area starts at (3465, 675) twips",
+         {.name = "Placed",
+          .caption = "placed",
+          .clientWidth = 8475,
+          .clientHeight = 8490,
+          .centred = false,
+          .left = 3465,
+          .top = 675,
+          .controls = kNoControls},
+         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+         WS_MAXIMIZEBOX | WS_THICKFRAME,
+         WS_EX_APPWINDOW,
+         WS_EX_TOOLWINDOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Win32Harness harness;
+        WindowHandler handler;
+        auto& window = harness.win32(harness.windows.load(c.def, handler));
+        window.show();
+        harness.settle();
+        const HWND hwnd = window.hwnd();
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+        const DWORD ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+        EXPECT_EQ(style & c.style, c.style);
+        EXPECT_EQ(style & c.noStyle, 0u);
+        EXPECT_EQ(ex & c.exStyle, c.exStyle);
+        EXPECT_EQ(ex & c.noExStyle, 0u);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, twipsToPixels(c.def.clientWidth, 96));
+        EXPECT_EQ(client.bottom, twipsToPixels(c.def.clientHeight, 96));
+        POINT corner{};
+        ClientToScreen(hwnd, &corner);
+        if (!c.def.centred) {
+            EXPECT_EQ(corner.x, twipsToPixels(c.def.left, 96));
+            EXPECT_EQ(corner.y, twipsToPixels(c.def.top, 96));
+        } else {
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+            const RECT& work = monitor.rcWork;
+            EXPECT_NEAR(corner.x + client.right / 2, (work.left + work.right) / 2, 1);
+            EXPECT_NEAR(corner.y + client.bottom / 2, (work.top + work.bottom) / 2, 1);
+        }
+    }
 }
 
 // A click on Command1 closes the window and then loads the next one, if any.

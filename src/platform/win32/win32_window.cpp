@@ -307,7 +307,8 @@ void Win32Window::sizeLabel(const Control& c) {
 void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
     const int d = static_cast<int>(dpi);
     const SIZE client{MulDiv(def_.clientWidth, d, 1440), MulDiv(def_.clientHeight, d, 1440)};
-    const SIZE size = win32::windowSizeFor(client, style_, exStyle_, dpi);
+    const RECT frame = win32::windowRectFor(client, style_, exStyle_, dpi);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
     POINT at{};
     if (suggested) {
         at = {suggested->left, suggested->top};
@@ -319,7 +320,8 @@ void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
         at = {work.left + (work.right - work.left - size.cx) / 2,
               work.top + (work.bottom - work.top - size.cy) / 2};
     } else {
-        at = {MulDiv(def_.left, d, 1440), MulDiv(def_.top, d, 1440)};
+        // The definition places the client area; the frame goes around it.
+        at = {MulDiv(def_.left, d, 1440) + frame.left, MulDiv(def_.top, d, 1440) + frame.top};
     }
     SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
