@@ -4,6 +4,7 @@
 // which window takes the click; a menu entry is chosen with the keyboard in the
 // real pop-up menu.
 #include "conformance/window_system_cases.h"
+#include "platform/win32/picture.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
@@ -353,6 +354,60 @@ TEST(Win32WindowKinds, BordersTaskbarButtonsAndPlaces) {
             EXPECT_NEAR(corner.y + client.bottom / 2, (work.top + work.bottom) / 2, 1);
         }
     }
+}
+
+// The pictures of the program's list, as the windows name them: decoded at their
+// own size from the resources the tests' program carries too.
+TEST(Win32Pictures, EachNamedPictureIsDecodedAtItsSize) {
+    const struct {
+        const char* name;
+        LONG width, height;
+    } cases[] = {
+        {"banner", 500, 90}, {"splash", 446, 301}, {"about-icon", 110, 110}, {"portrait", 70, 75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HBITMAP picture = win32::loadPicture(GetModuleHandleW(nullptr), c.name);
+        ASSERT_TRUE(picture);
+        BITMAP bm{};
+        GetObjectW(picture, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, c.width);
+        EXPECT_EQ(bm.bmHeight, c.height);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        DeleteObject(picture);
+    }
+    EXPECT_FALSE(win32::loadPicture(GetModuleHandleW(nullptr), "nothing"));
+}
+
+TEST(Win32Pictures, AnImageShowsItsPictureUnscaledOverThePanelColour) {
+    // 2400 twips: 160 pixels for a picture of 110, whose corners are transparent.
+    static constexpr std::array kControls = [] {
+        ControlDef image{};
+        image.kind = ControlKind::Image;
+        image.name = "Image1";
+        image.rect = {0, 0, 2400, 2400};
+        image.picture = "about-icon";
+        return std::array{image};
+    }();
+    static const WindowDef kDef{.name = "Pictured",
+                                .caption = "pictured",
+                                .clientWidth = 2400,
+                                .clientHeight = 2400,
+                                .controls = kControls};
+    Win32Harness harness;
+    WindowHandler handler;
+    auto& window = harness.win32(harness.windows.load(kDef, handler));
+    window.show();
+    harness.settle();
+    const HWND image = window.controlWindow("Image1");
+    UpdateWindow(image);
+    HDC dc = GetDC(image);
+    const COLORREF corner = GetPixel(dc, 1, 1), middle = GetPixel(dc, 55, 55),
+                   beyond = GetPixel(dc, 140, 140);
+    ReleaseDC(image, dc);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(corner, face) << "a transparent pixel shows the colour below";
+    EXPECT_NE(middle, face) << "the picture is drawn";
+    EXPECT_EQ(beyond, face) << "never stretched to the control's size";
 }
 
 // A click on Command1 closes the window and then loads the next one, if any.

@@ -2,7 +2,9 @@
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/message_filter.h"
+#include "platform/win32/picture.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/win32_browser.h"
 #include "platform/win32/win32_window_system.h"
 
 #include <algorithm>
@@ -126,13 +128,22 @@ Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const Wi
         if (family.empty() && !font->families.empty())
             family = win32::widen(font->families.front());
     }
-    createControls(instance);
+    try {
+        createControls(instance);
+    } catch (...) {
+        release(); // a window that cannot be built leaves nothing behind
+        throw;
+    }
     dpi_ = win32::dpiOf(hwnd_);
     layout(dpi_);
     placeWindow(dpi_, nullptr);
 }
 
 Win32Window::~Win32Window() {
+    release();
+}
+
+void Win32Window::release() {
     destroying_ = true;
     if (hwnd_)
         DestroyWindow(hwnd_);
@@ -144,12 +155,14 @@ Win32Window::~Win32Window() {
         if (c.menu && c.def->parent.empty())
             DestroyMenu(c.menu);
     }
+    controls_.clear();
     for (auto& [def, font] : fonts_)
         DeleteObject(font);
+    fonts_.clear();
     if (defaultFont_)
-        DeleteObject(defaultFont_);
+        DeleteObject(std::exchange(defaultFont_, nullptr));
     if (trayIcon_)
-        DestroyIcon(trayIcon_);
+        DestroyIcon(std::exchange(trayIcon_, nullptr));
 }
 
 void Win32Window::createControls(HINSTANCE instance) {
@@ -218,8 +231,10 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
     HWND parent = d.parent.empty() ? hwnd_ : at(d.parent).hwnd;
     const UINT id = kFirstId + static_cast<UINT>(controls_.size());
     const std::wstring caption = hasText(d.kind) ? win32::widen(d.caption) : std::wstring();
-    HWND h = CreateWindowExW(ex, cls, caption.c_str(), style, 0, 0, 0, 0, parent,
-                             reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
+    HWND h = d.kind == ControlKind::Browser
+                 ? win32::createBrowser(instance, parent, id)
+                 : CreateWindowExW(ex, cls, caption.c_str(), style, 0, 0, 0, 0, parent,
+                                   reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
     if (!h)
         throw std::runtime_error("cannot create control " + std::string(d.name));
     SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -239,8 +254,7 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
             c.brush = CreateSolidBrush(RGB(rgb->r, rgb->g, rgb->b));
     }
     if (hasPicture(d.kind) && !d.picture.empty())
-        c.picture = static_cast<HBITMAP>(LoadImageW(instance, win32::widen(d.picture).c_str(),
-                                                    IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        c.picture = win32::loadPicture(instance, d.picture);
     controls_.push_back(c);
 }
 
@@ -335,17 +349,8 @@ void Win32Window::draw(const DRAWITEMSTRUCT& item) {
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     if (!c || !c->picture)
         return;
-    BITMAP bm{};
-    GetObjectW(c->picture, sizeof bm, &bm);
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(source, c->picture);
-    // Pictures are drawn at their size at 96 dpi, scaled with the window.
-    const int d = static_cast<int>(dpi_);
-    SetStretchBltMode(item.hDC, HALFTONE);
-    StretchBlt(item.hDC, 0, 0, MulDiv(bm.bmWidth, d, 96), MulDiv(bm.bmHeight, d, 96), source, 0, 0,
-               bm.bmWidth, bm.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
+    // At its own size from the top-left corner, as the window's pictures are drawn.
+    win32::drawPicture(item.hDC, c->picture);
 }
 
 Win32Window::Control* Win32Window::byHwnd(HWND hwnd) {
@@ -663,9 +668,11 @@ void Win32Window::close() {
         DestroyWindow(hwnd_);
 }
 
-void Win32Window::navigate(std::string_view name, std::string_view) {
-    at(name);
-    throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
+void Win32Window::navigate(std::string_view name, std::string_view url) {
+    const Control& c = at(name);
+    if (c.def->kind != ControlKind::Browser)
+        lacks(name, "page");
+    win32::navigateBrowser(c.hwnd, url);
 }
 
 } // namespace tail

@@ -86,6 +86,8 @@ class Win32Window : public Window {
     void watchMouse(HWND control);
     void mouse(HWND control, UINT msg, WPARAM wp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    // Destroys the window and frees what it holds, without its handler.
+    void release();
     void createControls(HINSTANCE instance);
     void createWindowed(HINSTANCE instance, const ControlDef& d);
     void createMenus();
