@@ -615,6 +615,8 @@ void Win32Window::focusFirst() {
 void Win32Window::show() {
     ShowWindow(hwnd_, SW_SHOW);
     if (std::exchange(shown_, true)) {
+        // Shown again: in front of the program's other windows, and active.
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(hwnd_);
         return;
     }
