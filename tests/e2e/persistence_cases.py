@@ -150,7 +150,13 @@ class PersistenceCases:
         before = snapshot(app)
         self.x.clipboard_write("the user's own clipboard")
         program = self.start(app)
-        box = self.program.wait_window(self.x, APP_TITLE, program)
+        # The splash comes first and has the message's title: the message is the
+        # window of that title that follows it.
+        splash = self.program.wait_window(self.x, APP_TITLE, program)
+        box = wait_until(
+            lambda: [w for w in self.program.find_windows(self.x, APP_TITLE, program)
+                     if w != splash],
+            timeout=self.program.start_bound, message="the message follows the splash")[0]
         self.assertEqual(self.program.find_windows(self.x, MAIN_TITLE, program), [])
         # Behind the message no key is watched: F8 leaves the clipboard alone.
         self.x.activate(box)
