@@ -296,7 +296,6 @@ convert -size 500x90 gradient:'#f7faff-#d6e4f8' \
     -geometry +116+58 -composite \
     "$work/banner.png"
 png "PNG24:$out/banner.png" "$work/banner.png"
-convert "$work/banner.png" -alpha off -type TrueColor "BMP3:$out/banner.bmp"
 
 # ------------------------------------------------------------- emblem
 # The product family's emblem: a blue disc with a gold star, crowned by
@@ -355,7 +354,6 @@ convert -size 446x301 xc:white \
     "$work/visit.png" -geometry +$visit_x+209 -composite \
     "$work/splash.png"
 convert "$work/splash.png" -strip -quality 92 -sampling-factor 1x1 "$out/splash.jpg"
-convert "$work/splash.png" -alpha off -type TrueColor "BMP3:$out/splash.bmp"
 
 # -------------------------------------------------------- help window
 # The icon's motif at 110 px, on transparency.

@@ -7,6 +7,7 @@
 #include "platform/window_system.h"
 #include "windows/window_def.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -290,8 +291,13 @@ TYPED_TEST_P(WindowSystemCases, MousePressesAndMovesReachTheHandlerWithTheButton
             this->harness.mouseDown(w, c.control, c.buttons);
         else
             this->harness.mouseMove(w, c.control, c.buttons);
-        ASSERT_FALSE(this->handler.events.empty());
-        EXPECT_EQ(this->handler.events.front(), c.event);
+        // A press comes after the move that brought the pointer there.
+        const auto& events = this->handler.events;
+        const std::string kind = c.down ? "down " : "move ";
+        auto first = std::find_if(events.begin(), events.end(),
+                                  [&](const std::string& e) { return e.starts_with(kind); });
+        ASSERT_NE(first, events.end());
+        EXPECT_EQ(*first, c.event);
     }
     // Buttons, check boxes and text boxes have no mouse events of their own.
     this->handler.events.clear();

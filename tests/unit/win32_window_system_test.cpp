@@ -4,9 +4,11 @@
 // which window takes the click; a menu entry is chosen with the keyboard in the
 // real pop-up menu.
 #include "conformance/window_system_cases.h"
+#include "platform/win32/picture.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
+#include <array>
 #include <chrono>
 #include <shellapi.h>
 #include <utility>
@@ -120,6 +122,105 @@ struct Win32Harness : Harness {
         return {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
 
+    // The user presses the button over the control's centre and lets it go.
+    void mouseDown(Window& w, std::string_view control, int button) override {
+        Win32Window& window = win32(w);
+        const POINT at = moveTo(centreOf(window, control));
+        pressButtons(button, true, at);
+        pressButtons(button, false, at);
+        SetCursorPos(0, 0); // the next press on this spot is no double click
+    }
+
+    // The pointer moves onto the control's centre; the buttons it holds went down
+    // over the window's background, where no control takes them.
+    void mouseMove(Window& w, std::string_view control, int buttons) override {
+        Win32Window& window = win32(w);
+        const POINT at = centreOf(window, control);
+        const POINT spot = backgroundOf(window);
+        if (buttons)
+            pressButtons(buttons, true, moveTo(spot));
+        moveTo(at);
+        if (buttons)
+            pressButtons(buttons, false, moveTo(spot));
+    }
+
+    bool handCursor(Window&) override {
+        settle();
+        return GetCursor() == LoadCursorW(nullptr, IDC_HAND);
+    }
+
+    POINT centreOf(Win32Window& window, std::string_view control) {
+        // On top of everything, where the pointer goes.
+        SetWindowPos(window.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RECT r{};
+        GetWindowRect(window.controlWindow(control), &r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    // A point of the window's client area with no control under it, on the screen.
+    static POINT backgroundOf(Win32Window& window) {
+        RECT client{};
+        GetClientRect(window.hwnd(), &client);
+        for (POINT p{client.right - 2, client.bottom - 2}; p.y > 0; p.y -= 4)
+            for (p.x = client.right - 2; p.x > 0; p.x -= 4)
+                if (ChildWindowFromPointEx(window.hwnd(), p, CWP_SKIPINVISIBLE) == window.hwnd()) {
+                    ClientToScreen(window.hwnd(), &p);
+                    return p;
+                }
+        ADD_FAILURE() << "the window has no background left";
+        return {};
+    }
+
+    // Moves the pointer and waits for the move to arrive; a pointer already there
+    // moves by a pixel, so that a move is seen. Where the pointer went.
+    static POINT moveTo(POINT at) {
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == at.x && now.y == at.y)
+            ++at.x;
+        SetCursorPos(at.x, at.y);
+        EXPECT_TRUE(pumpUntil(
+            [at](const MSG& m) {
+                return m.message == WM_MOUSEMOVE && m.pt.x == at.x && m.pt.y == at.y;
+            },
+            2000))
+            << "the pointer arrived at " << at.x << "," << at.y;
+        return at;
+    }
+
+    // Presses or lets go the buttons (kLeftButton...) and waits until the last arrived.
+    static void pressButtons(int buttons, bool down, POINT at) {
+        struct Button {
+            int button;
+            DWORD downFlag, upFlag;
+            UINT downMessage, upMessage;
+        };
+        constexpr Button all[] = {
+            {kLeftButton, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, WM_LBUTTONDOWN, WM_LBUTTONUP},
+            {kRightButton, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, WM_RBUTTONDOWN,
+             WM_RBUTTONUP},
+            {kMiddleButton, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, WM_MBUTTONDOWN,
+             WM_MBUTTONUP},
+        };
+        for (const Button& b : all) {
+            if (!(buttons & b.button))
+                continue;
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = down ? b.downFlag : b.upFlag;
+            SendInput(1, &input, sizeof input);
+            // A press may come as a double click's second press.
+            const UINT message = down ? b.downMessage : b.upMessage;
+            EXPECT_TRUE(pumpUntil(
+                [&](const MSG& m) {
+                    return (m.message == message || (down && m.message == message + 2)) &&
+                           m.pt.x == at.x && m.pt.y == at.y;
+                },
+                2000))
+                << "button " << b.button << (down ? " down" : " up") << " arrived";
+        }
+    }
+
     std::optional<std::pair<std::string, int>> failure() override {
         if (!reported)
             return std::nullopt;
@@ -184,6 +285,176 @@ TEST(Win32Tray, TheIconsMouseMessagesArriveAsTrayEvents) {
     window.removeTrayIcon();
     shellSends(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(handler.tray.empty());
+}
+
+// Windows of the splash's and the signature page's kinds: their frames, their
+// taskbar buttons and where they stand.
+TEST(Win32WindowKinds, BordersTaskbarButtonsAndPlaces) {
+    static constexpr std::array<ControlDef, 0> kNoControls{};
+    struct Case {
+        const char* what;
+        WindowDef def;
+        DWORD style, noStyle, exStyle, noExStyle;
+    } cases[] = {
+        {"a borderless splash without a taskbar button, centred",
+         {.name = "Splash",
+          .caption = "splash",
+          .border = Border::None,
+          .clientWidth = 6680,
+          .clientHeight = 4500,
+          .taskbarButton = false,
+          .controls = kNoControls},
+         WS_POPUP,
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+         WS_EX_TOOLWINDOW,
+         WS_EX_APPWINDOW},
+        {"a fixed window whose client area starts at (3465, 675) twips",
+         {.name = "Placed",
+          .caption = "placed",
+          .clientWidth = 8475,
+          .clientHeight = 8490,
+          .centred = false,
+          .left = 3465,
+          .top = 675,
+          .controls = kNoControls},
+         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+         WS_MAXIMIZEBOX | WS_THICKFRAME,
+         WS_EX_APPWINDOW,
+         WS_EX_TOOLWINDOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Win32Harness harness;
+        WindowHandler handler;
+        auto& window = harness.win32(harness.windows.load(c.def, handler));
+        window.show();
+        harness.settle();
+        const HWND hwnd = window.hwnd();
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+        const DWORD ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+        EXPECT_EQ(style & c.style, c.style);
+        EXPECT_EQ(style & c.noStyle, 0u);
+        EXPECT_EQ(ex & c.exStyle, c.exStyle);
+        EXPECT_EQ(ex & c.noExStyle, 0u);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, twipsToPixels(c.def.clientWidth, 96));
+        EXPECT_EQ(client.bottom, twipsToPixels(c.def.clientHeight, 96));
+        POINT corner{};
+        ClientToScreen(hwnd, &corner);
+        if (!c.def.centred) {
+            EXPECT_EQ(corner.x, twipsToPixels(c.def.left, 96));
+            EXPECT_EQ(corner.y, twipsToPixels(c.def.top, 96));
+        } else {
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+            const RECT& work = monitor.rcWork;
+            EXPECT_NEAR(corner.x + client.right / 2, (work.left + work.right) / 2, 1);
+            EXPECT_NEAR(corner.y + client.bottom / 2, (work.top + work.bottom) / 2, 1);
+        }
+    }
+}
+
+// The pictures of the program's list, as the windows name them: decoded at their
+// own size from the resources the tests' program carries too.
+TEST(Win32Pictures, EachNamedPictureIsDecodedAtItsSize) {
+    const struct {
+        const char* name;
+        LONG width, height;
+    } cases[] = {
+        {"banner", 500, 90}, {"splash", 446, 301}, {"about-icon", 110, 110}, {"portrait", 70, 75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HBITMAP picture = win32::loadPicture(GetModuleHandleW(nullptr), c.name);
+        ASSERT_TRUE(picture);
+        BITMAP bm{};
+        GetObjectW(picture, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, c.width);
+        EXPECT_EQ(bm.bmHeight, c.height);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        DeleteObject(picture);
+    }
+    EXPECT_FALSE(win32::loadPicture(GetModuleHandleW(nullptr), "nothing"));
+}
+
+TEST(Win32Pictures, AnImageShowsItsPictureUnscaledOverThePanelColour) {
+    // 2400 twips: 160 pixels for a picture of 110, whose corners are transparent.
+    static constexpr std::array kControls = [] {
+        ControlDef image{};
+        image.kind = ControlKind::Image;
+        image.name = "Image1";
+        image.rect = {0, 0, 2400, 2400};
+        image.picture = "about-icon";
+        return std::array{image};
+    }();
+    static const WindowDef kDef{.name = "Pictured",
+                                .caption = "pictured",
+                                .clientWidth = 2400,
+                                .clientHeight = 2400,
+                                .controls = kControls};
+    Win32Harness harness;
+    WindowHandler handler;
+    auto& window = harness.win32(harness.windows.load(kDef, handler));
+    window.show();
+    harness.settle();
+    const HWND image = window.controlWindow("Image1");
+    UpdateWindow(image);
+    HDC dc = GetDC(image);
+    const COLORREF corner = GetPixel(dc, 1, 1), middle = GetPixel(dc, 55, 55),
+                   beyond = GetPixel(dc, 140, 140);
+    ReleaseDC(image, dc);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(corner, face) << "a transparent pixel shows the colour below";
+    EXPECT_NE(middle, face) << "the picture is drawn";
+    EXPECT_EQ(beyond, face) << "never stretched to the control's size";
+}
+
+// A click on Command1 closes the window and then loads the next one, if any.
+struct HandOver : RecordingHandler {
+    WindowSystem* windows = nullptr;
+    RecordingHandler* next = nullptr;
+    std::optional<int> exitWith;
+    void onClick(std::string_view c) override {
+        RecordingHandler::onClick(c);
+        if (c != "Command1")
+            return;
+        window->close();
+        if (next)
+            windows->load(kTestWindow, *next).show();
+        if (exitWith)
+            windows->exit(*exitWith);
+    }
+};
+
+TEST(Win32LastWindow, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler) {
+    Win32Harness harness;
+    RecordingHandler second;
+    HandOver first;
+    first.windows = &harness.windows;
+    first.next = &second;
+    Window& splash = harness.windows.load(kTestWindow, first);
+    splash.show();
+    harness.settle();
+    harness.click(splash, "Command1");
+    harness.settle();
+    EXPECT_FALSE(harness.windows.exitCode()) << "the second window was loaded in time";
+    second.window->close();
+    harness.settle();
+    EXPECT_EQ(harness.windows.exitCode(), 0);
+}
+
+TEST(Win32LastWindow, AnExitInTheHandlerThatClosedItKeepsItsCode) {
+    Win32Harness harness;
+    HandOver only;
+    only.windows = &harness.windows;
+    only.exitWith = 3;
+    Window& w = harness.windows.load(kTestWindow, only);
+    w.show();
+    harness.settle();
+    harness.click(w, "Command1");
+    harness.settle();
+    EXPECT_EQ(harness.windows.exitCode(), 3);
 }
 
 TEST_F(Win32Form, TwoAddsShowOneIcon) {

@@ -42,13 +42,13 @@ UINT dpiOf(HWND hwnd) {
     return screenDpi();
 }
 
-SIZE windowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
+RECT windowRectFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
     RECT r{0, 0, client.cx, client.cy};
     using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
     if (auto adjust = user32<Adjust>("AdjustWindowRectExForDpi");
         !adjust || !adjust(&r, style, FALSE, exStyle, dpi))
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    return {r.right - r.left, r.bottom - r.top};
+    return r;
 }
 
 int metric(int index, UINT dpi) {

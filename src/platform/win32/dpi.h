@@ -9,8 +9,9 @@ namespace tail::win32 {
 void enableDpiAwareness();
 // The DPI the window is drawn at.
 UINT dpiOf(HWND hwnd);
-// Window size for a client area of the given size at that DPI.
-SIZE windowSizeFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
+// The window's rectangle around a client area of the given size at (0, 0), at
+// that DPI: left and top are the frame's negated width and height above.
+RECT windowRectFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
 // A system metric (GetSystemMetrics) at that DPI.
 int metric(int index, UINT dpi);
 // The system's message font at that DPI.

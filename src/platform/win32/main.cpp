@@ -7,12 +7,12 @@
 
 #include <commctrl.h>
 #include <exception>
+#include <ole2.h>
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    tail::win32::enableDpiAwareness();
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+namespace {
+
+int runProgram(HINSTANCE instance) {
     try {
         tail::Win32Desktop desktop(instance);
         tail::Win32WindowSystem windows(instance, tail::kAppTitle);
@@ -24,4 +24,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                     tail::win32::widen(tail::kAppTitle).c_str(), MB_OK | MB_ICONERROR);
         return 1;
     }
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    tail::win32::enableDpiAwareness();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    // The browser control is an OLE object that runs on this, the UI thread; the
+    // windows, and it with them, are gone before OLE is.
+    const bool ole = SUCCEEDED(OleInitialize(nullptr));
+    const int code = runProgram(instance);
+    if (ole)
+        OleUninitialize();
+    return code;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/message_filter.h"
+#include "platform/win32/picture.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/win32_browser.h"
 #include "platform/win32/win32_window_system.h"
 
 #include <algorithm>
@@ -126,13 +128,22 @@ Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const Wi
         if (family.empty() && !font->families.empty())
             family = win32::widen(font->families.front());
     }
-    createControls(instance);
+    try {
+        createControls(instance);
+    } catch (...) {
+        release(); // a window that cannot be built leaves nothing behind
+        throw;
+    }
     dpi_ = win32::dpiOf(hwnd_);
     layout(dpi_);
     placeWindow(dpi_, nullptr);
 }
 
 Win32Window::~Win32Window() {
+    release();
+}
+
+void Win32Window::release() {
     destroying_ = true;
     if (hwnd_)
         DestroyWindow(hwnd_);
@@ -144,12 +155,14 @@ Win32Window::~Win32Window() {
         if (c.menu && c.def->parent.empty())
             DestroyMenu(c.menu);
     }
+    controls_.clear();
     for (auto& [def, font] : fonts_)
         DeleteObject(font);
+    fonts_.clear();
     if (defaultFont_)
-        DeleteObject(defaultFont_);
+        DeleteObject(std::exchange(defaultFont_, nullptr));
     if (trayIcon_)
-        DestroyIcon(trayIcon_);
+        DestroyIcon(std::exchange(trayIcon_, nullptr));
 }
 
 void Win32Window::createControls(HINSTANCE instance) {
@@ -218,8 +231,10 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
     HWND parent = d.parent.empty() ? hwnd_ : at(d.parent).hwnd;
     const UINT id = kFirstId + static_cast<UINT>(controls_.size());
     const std::wstring caption = hasText(d.kind) ? win32::widen(d.caption) : std::wstring();
-    HWND h = CreateWindowExW(ex, cls, caption.c_str(), style, 0, 0, 0, 0, parent,
-                             reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
+    HWND h = d.kind == ControlKind::Browser
+                 ? win32::createBrowser(instance, parent, id)
+                 : CreateWindowExW(ex, cls, caption.c_str(), style, 0, 0, 0, 0, parent,
+                                   reinterpret_cast<HMENU>(UINT_PTR(id)), instance, nullptr);
     if (!h)
         throw std::runtime_error("cannot create control " + std::string(d.name));
     SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -231,14 +246,15 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
     }
     if (d.kind == ControlKind::PictureBox)
         SetWindowSubclass(h, panelProc, 2, reinterpret_cast<DWORD_PTR>(hwnd_));
+    if (hasMouseEvents(d.kind))
+        watchMouse(h);
     if (d.kind == ControlKind::Line) {
         // Without a colour of its own: the system's text colour, as a label's text.
         if (const Rgb* rgb = d.foreColor)
             c.brush = CreateSolidBrush(RGB(rgb->r, rgb->g, rgb->b));
     }
     if (hasPicture(d.kind) && !d.picture.empty())
-        c.picture = static_cast<HBITMAP>(LoadImageW(instance, win32::widen(d.picture).c_str(),
-                                                    IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        c.picture = win32::loadPicture(instance, d.picture);
     controls_.push_back(c);
 }
 
@@ -305,7 +321,8 @@ void Win32Window::sizeLabel(const Control& c) {
 void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
     const int d = static_cast<int>(dpi);
     const SIZE client{MulDiv(def_.clientWidth, d, 1440), MulDiv(def_.clientHeight, d, 1440)};
-    const SIZE size = win32::windowSizeFor(client, style_, exStyle_, dpi);
+    const RECT frame = win32::windowRectFor(client, style_, exStyle_, dpi);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
     POINT at{};
     if (suggested) {
         at = {suggested->left, suggested->top};
@@ -317,7 +334,8 @@ void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
         at = {work.left + (work.right - work.left - size.cx) / 2,
               work.top + (work.bottom - work.top - size.cy) / 2};
     } else {
-        at = {MulDiv(def_.left, d, 1440), MulDiv(def_.top, d, 1440)};
+        // The definition places the client area; the frame goes around it.
+        at = {MulDiv(def_.left, d, 1440) + frame.left, MulDiv(def_.top, d, 1440) + frame.top};
     }
     SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -331,17 +349,8 @@ void Win32Window::draw(const DRAWITEMSTRUCT& item) {
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     if (!c || !c->picture)
         return;
-    BITMAP bm{};
-    GetObjectW(c->picture, sizeof bm, &bm);
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(source, c->picture);
-    // Pictures are drawn at their size at 96 dpi, scaled with the window.
-    const int d = static_cast<int>(dpi_);
-    SetStretchBltMode(item.hDC, HALFTONE);
-    StretchBlt(item.hDC, 0, 0, MulDiv(bm.bmWidth, d, 96), MulDiv(bm.bmHeight, d, 96), source, 0, 0,
-               bm.bmWidth, bm.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
+    // At its own size from the top-left corner, as the window's pictures are drawn.
+    win32::drawPicture(item.hDC, c->picture);
 }
 
 Win32Window::Control* Win32Window::byHwnd(HWND hwnd) {
@@ -383,19 +392,6 @@ UINT_PTR Win32Window::timerId(std::string_view timer) const {
     if (!c.timer)
         lacks(timer, "timer");
     return c.timer;
-}
-
-template <class F> void Win32Window::call(F&& f) {
-    // Once the program is ending no handler runs, also not from a message box's loop.
-    if (destroying_ || system_.exiting_)
-        return;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        system_.fail(e.what());
-    } catch (...) {
-        system_.fail("unknown error");
-    }
 }
 
 LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -619,6 +615,8 @@ void Win32Window::focusFirst() {
 void Win32Window::show() {
     ShowWindow(hwnd_, SW_SHOW);
     if (std::exchange(shown_, true)) {
+        // Shown again: in front of the program's other windows, and active.
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(hwnd_);
         return;
     }
@@ -672,13 +670,11 @@ void Win32Window::close() {
         DestroyWindow(hwnd_);
 }
 
-void Win32Window::navigate(std::string_view name, std::string_view) {
-    at(name);
-    throw std::out_of_range(std::string(name) + " has no page"); // browsers: not built yet
-}
-
-void Win32Window::showHandCursor() {
-    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+void Win32Window::navigate(std::string_view name, std::string_view url) {
+    const Control& c = at(name);
+    if (c.def->kind != ControlKind::Browser)
+        lacks(name, "page");
+    win32::navigateBrowser(c.hwnd, url);
 }
 
 } // namespace tail

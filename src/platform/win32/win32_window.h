@@ -1,6 +1,7 @@
 #pragma once
 // One window built from its definition: a top-level window, its controls, its
 // pop-up menus and its tray icon.
+#include "platform/win32/win32_window_system.h"
 #include "platform/window_system.h"
 #include "windows/window_def.h"
 
@@ -79,7 +80,14 @@ class Win32Window : public Window {
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // Labels', panels' and images' mouse presses and moves (win32_mouse.cpp).
+    static LRESULT CALLBACK mouseProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                      DWORD_PTR form);
+    void watchMouse(HWND control);
+    void mouse(HWND control, UINT msg, WPARAM wp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    // Destroys the window and frees what it holds, without its handler.
+    void release();
     void createControls(HINSTANCE instance);
     void createWindowed(HINSTANCE instance, const ControlDef& d);
     void createMenus();
@@ -99,7 +107,11 @@ class Win32Window : public Window {
     Control* byId(UINT id);
     const Control& at(std::string_view name) const;
     Control& at(std::string_view name);
-    template <class F> void call(F&& f);
+    // Runs a handler, unless the window is being destroyed without its handler.
+    template <class F> void call(F&& f) {
+        if (!destroying_)
+            system_.runHandler(f);
+    }
 
     Win32WindowSystem& system_;
     const WindowDef& def_;
@@ -118,6 +130,7 @@ class Win32Window : public Window {
     bool loaded_ = false;
     bool closing_ = false;
     bool destroying_ = false;
+    bool handAsked_ = false; // a handler of the move being handled asked for the hand
     // The tray icon: its tip while it is shown.
     bool trayShown_ = false;
     std::wstring trayTip_;

@@ -51,7 +51,15 @@ void Win32WindowSystem::singleShot(int ms, std::function<void()> fn) {
 
 LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg != WM_TIMER || !self)
+    if (!self)
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    if (msg == kCheckWindowsMessage) {
+        // Inside a handler's modal loop the handler has not returned yet: its end checks.
+        if (self->handlerDepth_ == 0 && self->checkPending_)
+            self->endIfNoWindow();
+        return 0;
+    }
+    if (msg != WM_TIMER)
         return DefWindowProcW(hwnd, msg, wp, lp);
     KillTimer(hwnd, wp);
     auto it = self->singleShots_.find(wp);
@@ -59,15 +67,7 @@ LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LP
         return 0;
     auto fn = std::move(it->second);
     self->singleShots_.erase(it);
-    if (!self->exiting_) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            self->fail(e.what());
-        } catch (...) {
-            self->fail("unknown error");
-        }
-    }
+    self->runHandler(fn);
     return 0;
 }
 
@@ -97,6 +97,13 @@ void Win32WindowSystem::destroyed(Win32Window* window) {
         return;
     dead_.push_back(std::move(*it));
     windows_.erase(it);
+    // Not yet: the handler that closed it may load another window before it returns.
+    if (windows_.empty() && !std::exchange(checkPending_, true))
+        PostMessageW(timerWindow_, kCheckWindowsMessage, 0, 0);
+}
+
+void Win32WindowSystem::endIfNoWindow() {
+    checkPending_ = false;
     if (windows_.empty() && !exiting_)
         exit(0);
 }

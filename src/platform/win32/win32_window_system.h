@@ -39,10 +39,31 @@ class Win32WindowSystem : public WindowSystem {
     // The code the program ends with, once exit() or a failure ended it.
     std::optional<int> exitCode() const { return exitCode_; }
 
+    // Runs a handler. Its exception ends the program with a message; once the
+    // outermost handler has returned, the program ends if no window is left.
+    template <class F> void runHandler(F&& f) {
+        // Once the program is ending no handler runs, also not from a message box's loop.
+        if (exiting_)
+            return;
+        ++handlerDepth_;
+        try {
+            f();
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail("unknown error");
+        }
+        if (--handlerDepth_ == 0 && checkPending_)
+            endIfNoWindow();
+    }
+
   private:
     friend class Win32Window;
+    // Posted to the timer window when the last window is gone.
+    static constexpr UINT kCheckWindowsMessage = WM_APP + 1;
     static LRESULT CALLBACK timerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void destroyed(Win32Window* window);
+    void endIfNoWindow();
 
     HINSTANCE instance_;
     std::wstring appTitle_;
@@ -52,6 +73,8 @@ class Win32WindowSystem : public WindowSystem {
     std::vector<std::unique_ptr<Win32Window>> windows_;
     std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
     bool exiting_ = false;
+    int handlerDepth_ = 0;      // handlers running, one inside another's modal loop too
+    bool checkPending_ = false; // the last window went; see whether another came
     std::optional<int> exitCode_;
 };
 

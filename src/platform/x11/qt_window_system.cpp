@@ -196,8 +196,7 @@ QObject* QtWindow::make(const ControlDef& c) {
         auto* picture = new ClickableLabel(parent, mouseEvents());
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (!c.picture.empty())
-            picture->setPixmap(
-                QPixmap(QStringLiteral(":/assets/") + qs(c.picture) + QStringLiteral(".png")));
+            picture->setPixmap(QPixmap(QStringLiteral(":/assets/") + qs(c.picture)));
         widget = picture;
         break;
     }
