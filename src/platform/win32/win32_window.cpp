@@ -175,6 +175,11 @@ void Win32Window::createControls(HINSTANCE instance) {
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
         if (a->parent.empty() != b->parent.empty())
             return a->parent.empty();
+        // Controls Tab never reaches stack as on the other desktops, a later row of
+        // the table over an earlier one (a link label over the end of its caption
+        // label): created last row first, each going to the bottom.
+        if (a->tabIndex < 0 && b->tabIndex < 0)
+            return a > b;
         return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
     });
     controls_.reserve(def_.controls.size());
