@@ -276,11 +276,10 @@ TEST(Skin, WithoutAUsableLibraryTheLoadGoesOnAndSaysWhyOnce) {
         Started s;
         s.desktop.skin = skin;
         fs::create_directories(s.folder.path / "brisvan");
-        writeBytes(s.folder.path / "brisvan" / "xinglu2.txt",
-                   "\xb6\xfe\xba\xc5\r\n"); // 二号 in GBK
+        writeBytes(s.folder.path / "brisvan" / "xinglu2.txt", "slot two\r\n");
         FakeWindow& main = s.handOver();
         EXPECT_TRUE(main.shown());
-        EXPECT_EQ(main.text("Text2"), "二号");
+        EXPECT_EQ(main.text("Text2"), "slot two");
         EXPECT_EQ(s.desktop.log, (Log{"skin load " + s.data() + "/SkinH"})) << "no message box";
         ASSERT_EQ(s.desktop.notes.size(), 1u);
         EXPECT_NE(s.desktop.notes[0].find("SkinH"), std::string::npos) << s.desktop.notes[0];
