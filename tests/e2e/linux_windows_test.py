@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
 import windows_cases  # noqa: E402
 from linux_paste_test import PROGRAM  # noqa: E402
-from windows_cases import COMMAND2, PAGE_TITLE, STEP, PageServer  # noqa: E402
+from windows_cases import PageServer  # noqa: E402
 from xsession import wait_until  # noqa: E402
 
 
@@ -30,12 +30,10 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
     def test_the_browser_helper_ends_with_the_program_even_when_killed(self):
         server = PageServer()
         self.addCleanup(server.close)
-        _, proc, main = self.start_to_main({"signature": server.url})
-        self.click(main, COMMAND2)
-        self.window(PAGE_TITLE, timeout=30)
+        proc, _, page = self.open_page(server)
         proc.send_signal(signal.SIGKILL)
         # Its input closes with the program: the helper and its page go.
-        wait_until(lambda: not self.x.find_windows(name=PAGE_TITLE), timeout=STEP,
+        wait_until(lambda: not self.x.window_exists(page), timeout=self.step(),
                    message="the page's window goes with the program")
 
 

@@ -29,6 +29,26 @@ APP_TITLE = "星鹿仔贴吧小尾巴"  # the program's message boxes, and the s
 SPLASH_PIXELS = (445, 300)  # the splash's size at 96 dpi: 6680 x 4500 twips
 
 
+def child_pids(pid):
+    """The processes that `pid` started and that still run."""
+    children = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                # The parent's id is the second field after the name, which ends at ')'.
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        if parent == pid:
+            children.append(int(entry))
+    return children
+
+
+def window_title(x, wid):
+    """A window's title; "" for a window that has gone meanwhile."""
+    return x.xdotool("getwindowname", str(wid), check=False).rstrip("\n")
+
+
 class Target:
     """A started target window with the file it records what it receives in."""
 
@@ -81,8 +101,12 @@ class Program:
 
     def wait_window(self, x, title, proc, timeout=None):
         """The window titled `title` of the started program `proc`."""
-        return x.wait_window(name=title, timeout=timeout or self.start_bound, proc=proc,
-                             **self._owned_by(proc))
+        def found():
+            x._alive(proc)
+            return self.find_windows(x, title, proc)
+
+        return wait_until(found, timeout=timeout or self.start_bound,
+                          message=f"window {title!r} mapped")[0]
 
     def wait_message_box(self, x, proc, timeout=None):
         """The program's message box: a window titled APP_TITLE that is not the splash,
@@ -98,7 +122,11 @@ class Program:
                           message="the program's message box")
 
     def find_windows(self, x, title, proc):
-        return x.find_windows(name=title, **self._owned_by(proc))
+        return [w for owner in self._owners(proc) for w in x.find_windows(name=title, **owner)]
+
+    def shown_titles(self, x, proc):
+        """The titles of the program's shown windows, any dialog's included."""
+        raise NotImplementedError
 
     def start_target(self, x, app, extra_args=()):
         """Starts the target window with its record in `app`, waits for its first record
@@ -173,8 +201,15 @@ class LinuxProgram(Program):
         """What a log-out or shut-down sends a program without a session manager."""
         proc.send_signal(signal.SIGTERM)
 
-    def _owned_by(self, proc):
-        return {"pid": proc.pid}
+    def _owners(self, proc):
+        # The program's own windows, and those of the helper it starts (xinglu-tail-web
+        # shows the signature page).
+        return [{"pid": pid} for pid in (proc.pid, *child_pids(proc.pid))]
+
+    def shown_titles(self, x, proc):
+        # A nameless window of the program is its tray icon, docked in trayer.
+        return [t for owner in self._owners(proc) for w in x.find_windows(**owner)
+                if (t := window_title(x, w))]
 
     def shown(self, text):
         """What the target shows for a pasted text: a Qt editor makes each line end a break."""
@@ -234,8 +269,14 @@ class WineProgram(Program):
         """Wine's log-off: WM_QUERYENDSESSION and WM_ENDSESSION to every window."""
         x.run(["wine", "wineboot", "--end-session"], timeout=self.step_bound)
 
-    def _owned_by(self, proc):
-        return {}  # the Windows process is not the one started; titles tell windows apart
+    def _owners(self, proc):
+        return [{}]  # the Windows process is not the one started; titles tell windows apart
+
+    def shown_titles(self, x, proc):
+        # Wine names every window's class after its process's program; its nameless
+        # window is the tray menu.
+        return [t for w in x.find_windows(class_name=self.executable)
+                if (t := window_title(x, w))]
 
     def shown(self, text):
         return text  # an edit box keeps CR LF
