@@ -198,7 +198,8 @@ void Win32Window::createControls(HINSTANCE instance) {
 
 void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
     const wchar_t* cls = L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE;
+    // Overlapping controls (a text box over a label) paint only what shows of them.
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD ex = 0;
     const bool tabStop = d.tabIndex >= 0;
     switch (d.kind) {
@@ -301,6 +302,8 @@ void Win32Window::layout(UINT dpi) {
                      height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (c.def->autoSize)
             sizeLabel(c);
+        else if (c.def->kind == ControlKind::Label)
+            fitLabelLine(c, width, height);
     }
     InvalidateRect(hwnd_, nullptr, TRUE);
     if (oldDefault)
@@ -321,6 +324,20 @@ void Win32Window::sizeLabel(const Control& c) {
     ReleaseDC(c.hwnd, dc);
     SetWindowPos(c.hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::fitLabelLine(const Control& c, int width, int height) {
+    // A caption's line is never cut: a fallback for the Song faces may have taller
+    // lines than the sizes the tables were drawn for.
+    HDC dc = GetDC(c.hwnd);
+    HGDIOBJ old = SelectObject(dc, fontFor(*c.def));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(c.hwnd, dc);
+    if (height < metrics.tmHeight)
+        SetWindowPos(c.hwnd, nullptr, 0, 0, width, metrics.tmHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {

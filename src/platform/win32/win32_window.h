@@ -94,6 +94,7 @@ class Win32Window : public Window {
     void layout(UINT dpi);
     void placeWindow(UINT dpi, const RECT* suggested);
     void sizeLabel(const Control& c);
+    void fitLabelLine(const Control& c, int width, int height);
     void draw(const DRAWITEMSTRUCT& item);
     void focusFirst();
     void trackMenu(Control& menu);

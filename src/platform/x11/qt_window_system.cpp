@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,8 +252,15 @@ QObject* QtWindow::make(const ControlDef& c) {
                          QColor(c.foreColor->r, c.foreColor->g, c.foreColor->b));
         widget->setPalette(palette);
     }
-    if (c.autoSize)
+    if (c.autoSize) {
         widget->adjustSize();
+    } else if (c.kind == ControlKind::Label) {
+        // A caption's line is never cut: the fonts found here for the Song faces
+        // have taller lines than the sizes the tables were drawn for.
+        const int line = QFontMetrics(widget->font()).height();
+        if (widget->height() < line)
+            widget->resize(widget->width(), line);
+    }
     widget->setFocusPolicy(c.tabIndex >= 0 && c.kind != ControlKind::Label &&
                                    c.kind != ControlKind::PictureBox && c.kind != ControlKind::Image
                                ? Qt::StrongFocus
