@@ -138,6 +138,15 @@ class Program:
         wait_until(target.record, message="the target writes its first record")
         return target
 
+    def hold_clipboard(self, x, app):
+        """Starts a program that takes the clipboard and never lets go of it (X11: owns
+        it and never answers; Windows: keeps it open); returns once it holds it."""
+        raise NotImplementedError
+
+    def wait_clipboard_asked(self, x, holder):
+        """Waits until the program has tried to read the clipboard that `holder` holds."""
+        raise NotImplementedError
+
     def press(self, x, *keys, delay_ms=12):
         """Presses keys with xdotool, no sooner than key_gap after the previous press."""
         left = self._last_key + self.key_gap - time.monotonic()
@@ -200,6 +209,17 @@ class LinuxProgram(Program):
     def end_session(self, x, proc):
         """What a log-out or shut-down sends a program without a session manager."""
         proc.send_signal(signal.SIGTERM)
+
+    def hold_clipboard(self, x, app):
+        holder = x.start([os.path.join(os.path.dirname(self.target), "clipboard-holder")],
+                         name="clipboard-holder")
+        wait_until(lambda: x._alive(holder) and "holding" in x.log(holder).splitlines(),
+                   message="clipboard-holder owns the clipboard")
+        return holder
+
+    def wait_clipboard_asked(self, x, holder):
+        wait_until(lambda: "request " in x.log(holder), timeout=self.step_bound,
+                   message="the program asks clipboard-holder for the clipboard")
 
     def _owners(self, proc):
         # The program's own windows, and those of the helper it starts (xinglu-tail-web
@@ -268,6 +288,23 @@ class WineProgram(Program):
     def end_session(self, x, proc):
         """Wine's log-off: WM_QUERYENDSESSION and WM_ENDSESSION to every window."""
         x.run(["wine", "wineboot", "--end-session"], timeout=self.step_bound)
+
+    holder_title = "win32_target 占用剪贴板"
+
+    def hold_clipboard(self, x, app):
+        record = os.path.join(app, "holder-record.json")
+        holder = x.start_exe(self.target, [self.holder_title, winesession.windows_path(record),
+                                           "--hold-clipboard"], name="clipboard-holder")
+        target = Target(holder, self.wait_window(x, self.holder_title, holder), record)
+        wait_until(lambda: (r := target.record()) and "holding" in r["events"],
+                   timeout=self.step_bound, message="win32_target holds the clipboard open")
+        return holder
+
+    def wait_clipboard_asked(self, x, holder):
+        # Windows tells the holder nothing of an open refused to another program: give
+        # the click's message two ticks to be handled while the holder stays.
+        xsession.holds_for(lambda: holder.poll() is None, 1.0,
+                           message="the holder keeps the clipboard")
 
     def _owners(self, proc):
         return [{}]  # the Windows process is not the one started; titles tell windows apart

@@ -1,7 +1,8 @@
 // win32_target: a Win32 text window for the Wine end-to-end tests that records what
 // it receives.
 //
-//   win32_target <window title> <record file> [--poll-keys | --watch-clipboard]
+//   win32_target <window title> <record file> [--poll-keys | --watch-clipboard |
+//                                               --hold-clipboard]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // moved over it), so a reader never sees half of it. It is one JSON object:
@@ -15,6 +16,9 @@
 // --watch-clipboard: reads the clipboard's text whenever it changes (WM_CLIPBOARDUPDATE),
 // then is busy for a moment before it handles the next key, as programs that look at
 // every new clipboard may be.
+// --hold-clipboard: puts HELD_TEXT on the clipboard and keeps the clipboard open
+// until the program ends, as a hung program may; records the event "holding" once
+// it does.
 // The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
 // recorded and swallowed, so that "text" holds exactly what was pasted or typed.
 // clang-format off
@@ -23,6 +27,7 @@
 // clang-format on
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +123,24 @@ void paste() {
     save();
 }
 
+// What a holding target leaves on the clipboard: never a slot's text.
+const wchar_t* const kHeldText = L"held by another program";
+
+void holdClipboard(HWND hwnd) {
+    if (!OpenClipboard(hwnd) || !EmptyClipboard()) {
+        std::fprintf(stderr, "win32_target: cannot open the clipboard (%lu)\n", GetLastError());
+        return;
+    }
+    const std::size_t bytes = (wcslen(kHeldText) + 1) * sizeof(wchar_t);
+    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(GlobalLock(h), kHeldText, bytes);
+        GlobalUnlock(h);
+        SetClipboardData(CF_UNICODETEXT, h);
+    }
+    // Never closed: the clipboard stays open until the process ends.
+    event(L"holding");
+}
+
 bool ctrlDown() {
     return GetKeyState(VK_CONTROL) & 0x8000;
 }
@@ -193,9 +216,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::wstring option = argc == 4 ? argv[3] : L"";
     const bool pollKeys = option == L"--poll-keys";
     const bool watchClipboard = option == L"--watch-clipboard";
-    if (argc != 3 && !pollKeys && !watchClipboard) {
+    const bool holdsClipboard = option == L"--hold-clipboard";
+    if (argc != 3 && !pollKeys && !watchClipboard && !holdsClipboard) {
         std::fprintf(stderr, "usage: win32_target <window title> <record file> "
-                             "[--poll-keys | --watch-clipboard]\n");
+                             "[--poll-keys | --watch-clipboard | --hold-clipboard]\n");
         return 2;
     }
     recordPath = argv[2];
@@ -218,6 +242,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (watchClipboard)
         AddClipboardFormatListener(main);
     save();
+    if (holdsClipboard)
+        holdClipboard(main);
     ShowWindow(main, SW_SHOW);
     SetFocus(edit);
     MSG msg;

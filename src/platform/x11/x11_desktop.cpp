@@ -83,8 +83,17 @@ ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
 }
 
 std::optional<std::string> X11Desktop::clipboardText() {
+    // Asked first: an owner that dies while Qt waits for its answer still leaves
+    // the clipboard unread, not empty.
+    const bool owned = clipboardHasOwner();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
+    if (!data)
+        return std::string();
+    // An owner that offers nothing has not answered (Qt gives up after a while): its
+    // clipboard cannot be read, which is not the same as an empty one.
+    if (data->formats().isEmpty())
+        return owned ? std::nullopt : std::optional<std::string>(std::string());
+    if (!data->hasText())
         return std::string();
     // X programs end lines with LF alone; the program's texts end them with CR LF.
     const QString text = data->text();
@@ -96,6 +105,16 @@ std::optional<std::string> X11Desktop::clipboardText() {
         crlf += text[i];
     }
     return crlf.toStdString();
+}
+
+bool X11Desktop::clipboardHasOwner() const {
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardAtom_), nullptr),
+        &free);
+    return reply && reply->owner != XCB_NONE;
 }
 
 void X11Desktop::sendChord(Chord chord) {

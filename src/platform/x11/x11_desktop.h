@@ -34,6 +34,8 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
 
   private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+    // True while some client, this one included, owns the CLIPBOARD.
+    bool clipboardHasOwner() const;
 
     X11Keyboard& keyboard_;
     QSocketNotifier notifier_;
