@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace tail {
 namespace {
@@ -20,11 +21,13 @@ TEST(TemporaryFiles, EachAttemptOfEachProcessHasItsOwnName) {
     }
 }
 
-TEST(TemporaryFiles, AnotherWritersTemporaryFileIsNeitherReadNorTouched) {
-    // What another copy of the program, saving at the same moment, has half written.
+TEST(TemporaryFiles, ARunningWritersTemporaryFileIsNeitherReadNorTouched) {
+    // What a running writer, saving at the same moment, has half written: this
+    // process stands in for it, with an attempt number of its own.
     TempFolder folder;
     const auto file = folder.path / "xinglu1.txt";
-    const std::string theirs = TempFolder::utf8(file) + ".1-1.tmp";
+    const std::string theirs =
+        TempFolder::utf8(file) + "." + std::to_string(processId()) + "-999999.tmp";
     writeBytes(pathFromUtf8(theirs), "half written by another copy");
     writeBytes(folder.path / "xinglu1.txt.tmp", "left by an older version");
 
@@ -36,6 +39,27 @@ TEST(TemporaryFiles, AnotherWritersTemporaryFileIsNeitherReadNorTouched) {
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder.path))
         ++files;
     EXPECT_EQ(files, 3u) << "none of its own temporary files is left";
+}
+
+TEST(TemporaryFiles, ASaveRemovesWhatWritersKilledMidSaveLeft) {
+    TempFolder folder;
+    const auto file = folder.path / "xinglu1.txt";
+    // No process has an id this high on either system.
+    const std::string dead = TempFolder::utf8(file) + ".4000000001-3.tmp";
+    const std::vector<std::string> kept{
+        TempFolder::utf8(file) + ".notes.tmp",                               // not one of ours
+        TempFolder::utf8(file) + ".4000000001-.tmp",                         // no attempt number
+        TempFolder::utf8(folder.path / "xinglu2.txt") + ".4000000001-1.tmp", // another file's
+    };
+    writeBytes(pathFromUtf8(dead), "half written");
+    for (const auto& k : kept)
+        writeBytes(pathFromUtf8(k), "kept");
+    EXPECT_EQ(replaceFile(TempFolder::utf8(file), "mine\r\n"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(pathFromUtf8(dead)));
+    for (const auto& k : kept)
+        EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(k))) << k;
+    EXPECT_FALSE(processRunning(4000000001ul));
+    EXPECT_TRUE(processRunning(processId()));
 }
 
 TEST(TemporaryFiles, AFailedFillLeavesNoTemporaryFile) {

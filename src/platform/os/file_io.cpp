@@ -4,6 +4,8 @@
 #include "platform/os/process.h"
 
 #include <cerrno>
+#include <charconv>
+#include <charconv>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -20,6 +22,33 @@ bool isReadOnly(const fs::file_status& status) {
     constexpr auto write =
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (status.permissions() & write) == fs::perms::none;
+}
+
+// Removes the temporary files of `target` that writers left when they were killed
+// mid-save: named as temporaryPathFor names them, by a process that no longer runs.
+// A running writer's file, and any other name, is left alone.
+void removeAbandonedTemporaries(const fs::path& target) {
+    const std::u8string name = target.filename().u8string();
+    const std::string prefix = std::string(name.begin(), name.end()) + ".";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
+        const std::u8string u8 = entry.path().filename().u8string();
+        const std::string file(u8.begin(), u8.end());
+        if (!file.starts_with(prefix) || !file.ends_with(".tmp"))
+            continue;
+        const std::string id = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        const std::size_t dash = id.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            id.find_first_not_of("0123456789-") != std::string::npos ||
+            id.find('-', dash + 1) != std::string::npos || dash + 1 == id.size())
+            continue;
+        unsigned long writer = 0;
+        const auto [end, fault] = std::from_chars(id.data(), id.data() + dash, writer);
+        if (fault != std::errc() || writer == processId() || processRunning(writer))
+            continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+    }
 }
 
 } // namespace
@@ -150,6 +179,7 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
     fs::rename(tempPath, target, error);
     if (error)
         return failed(describeError(error));
+    removeAbandonedTemporaries(target);
     return std::nullopt;
 }
 

@@ -4,5 +4,7 @@
 namespace tail {
 
 unsigned long processId();
+// Whether a process of that id runs now (also one this process may not look into).
+bool processRunning(unsigned long id);
 
 } // namespace tail
