@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <charconv>
 #include <fstream>
 
 namespace fs = std::filesystem;
