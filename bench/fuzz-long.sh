@@ -4,10 +4,11 @@
 # reached: code edges (cov) and features (ft), as libFuzzer counts them. The corpus
 # each grows stays in build/sanitize/fuzz/work/ for the next run.
 #   bench/fuzz-long.sh [seconds per target, default 300]
+# TAIL_SANITIZE_BUILD names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
-build=build/sanitize
+build=${TAIL_SANITIZE_BUILD:-build/sanitize} # the folder the test command builds
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTAIL_CORE_ONLY=ON \
     -DTAIL_FUZZ=ON -DTAIL_WERROR=ON >/dev/null
 cmake --build "$build" -j 2 >/dev/null
