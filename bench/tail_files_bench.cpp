@@ -109,6 +109,18 @@ int main() {
         std::printf("\n            (of the load: read %.2f ms, code page and line rule %.2f ms)\n",
                     read, decode);
     }
+    // Text in the cells of code page 936 that glibc lacks (the user-defined areas)
+    // must write about as fast as other text, not a cell at a time.
+    std::string privateUse; // U+E000 and a letter, again and again
+    while (privateUse.size() < 1024 * 1024)
+        privateUse += "\xEE\x80\x80"
+                      "a";
+    const auto text = codepage::toUtf8(gbkText(1024 * 1024), codepage::kGbk);
+    const double cells = timeMs([&] { (void)encodeTailFile(privateUse, codepage::kGbk); }, 5);
+    const double other = timeMs([&] { (void)encodeTailFile(*text, codepage::kGbk); }, 5);
+    std::printf(
+        "  1 MB of user-defined characters written as GBK in %.2f ms (other text: %.2f ms)\n",
+        cells, other);
     fs::remove_all(root);
     return 0;
 }

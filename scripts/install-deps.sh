@@ -7,7 +7,8 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libxi-dev libxtst-dev
        libxcb1-dev qt6-webengine-dev libgtest-dev googletest xdg-utils fonts-noto-cjk)
 run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
-test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev)
+# clang with libFuzzer and the sanitizer runtimes: the fuzz targets and the sanitizer build.
+test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;

@@ -103,6 +103,10 @@ TEST(GbkTailFile, ChineseTextKeepsItsBytes) {
         {"\xF8\xA1\xFE\xFE\r\n", "\uE234\uE4C5"},
         {"\xA1\x40\xA1\x7E\xA1\x80\xA7\xA0\r\n", "\uE4C6\uE504\uE505\uE765"},
         {"\xA2\xE3\xA8\xBC\xA9\x89\xFE\x50\xFE\xA0\r\n", "\uE76C\uE7C7\uE7E7\uE815\uE864"},
+        // Such cells amid other text, first and last.
+        {"\xAA\xA1\xD6\xD0"
+         "A\xF8\xA1\xCE\xC4\r\n\xFE\xA0\r\n",
+         "\uE000中A\uE234文\r\n\uE864"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(load(c.bytes), c.text);
@@ -112,7 +116,8 @@ TEST(GbkTailFile, ChineseTextKeepsItsBytes) {
 
 TEST(GbkTailFile, TextTheCodePageCannotHoldIsSavedAsUtf8WithAMark) {
     // U+F8F5 is written by Windows as 0xFF, a byte it does not read back.
-    for (std::string_view text : {"😀", "中文 😀", "한국어", "\xC2\xA0", "\uF8F5"}) {
+    for (std::string_view text :
+         {"😀", "中文 😀", "한국어", "\xC2\xA0", "\uF8F5", "\uE000😀\uE234", "\uE000中\uF8F5"}) {
         const std::string file = encodeTailFile(text, kGbk);
         EXPECT_EQ(file, "\xEF\xBB\xBF" + std::string(text) + "\r\n");
         EXPECT_EQ(load(file), text);

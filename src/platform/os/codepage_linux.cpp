@@ -105,51 +105,67 @@ Patch encodePatch(std::string_view rest) {
     return patch;
 }
 
-// iconv without //TRANSLIT or //IGNORE stops at the first sequence it cannot
-// convert; `patch` converts that one, or the whole conversion fails.
+// An iconv conversion, open for one call of ours.
+class Conversion {
+  public:
+    Conversion(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Conversion() {
+        if (open())
+            iconv_close(cd_);
+    }
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    bool open() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Appends `in` converted to `out`; false when it does not convert. iconv without
+    // //TRANSLIT or //IGNORE stops at the first sequence it cannot convert; `patch`
+    // converts that one, or the whole conversion fails.
+    bool append(std::string& out, std::string_view in, Patch (*patch)(std::string_view)) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr); // a fresh start
+        std::size_t done = out.size();
+        out.resize(done + in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        while (srcLeft > 0) {
+            char* dst = out.data() + done;
+            std::size_t dstLeft = out.size() - done;
+            const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            done = out.size() - dstLeft;
+            if (r == static_cast<std::size_t>(-1) && errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (r == static_cast<std::size_t>(-1) && errno == EILSEQ) {
+                const Patch p = patch(std::string_view(src, srcLeft));
+                if (p.taken == 0)
+                    return false;
+                if (out.size() - done < p.out.size())
+                    out.resize(out.size() * 2 + p.out.size());
+                std::memcpy(out.data() + done, p.out.data(), p.out.size());
+                done += p.out.size();
+                src += p.taken;
+                srcLeft -= p.taken;
+                continue;
+            }
+            // EINVAL: cut short at the end; a positive count: a stand-in was used.
+            if (r != 0)
+                return false;
+        }
+        out.resize(done);
+        return true;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
 std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
                                    Patch (*patch)(std::string_view)) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    Conversion conversion(to, from);
+    std::string out;
+    if (!conversion.open() || !conversion.append(out, in, patch))
         return std::nullopt;
-    std::string out(in.size() * 2 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::size_t done = 0;
-    bool ok = true;
-    while (srcLeft > 0) {
-        char* dst = out.data() + done;
-        std::size_t dstLeft = out.size() - done;
-        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        done = out.size() - dstLeft;
-        if (r == static_cast<std::size_t>(-1) && errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (r == static_cast<std::size_t>(-1) && errno == EILSEQ) {
-            const Patch p = patch(std::string_view(src, srcLeft));
-            if (p.taken == 0) {
-                ok = false;
-                break;
-            }
-            if (out.size() - done < p.out.size())
-                out.resize(out.size() * 2 + p.out.size());
-            std::memcpy(out.data() + done, p.out.data(), p.out.size());
-            done += p.out.size();
-            src += p.taken;
-            srcLeft -= p.taken;
-            continue;
-        }
-        // EINVAL: cut short at the end; a positive count: a stand-in was used.
-        if (r != 0) {
-            ok = false;
-            break;
-        }
-    }
-    iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    out.resize(done);
     return out;
 }
 
@@ -164,7 +180,42 @@ std::optional<std::string> fromUtf8(std::string_view text, unsigned page) {
         return utf8::valid(text) ? std::optional<std::string>(text) : std::nullopt;
     if (page != kGbk)
         return std::nullopt;
-    return convert("CP936", "UTF-8", text, encodePatch);
+    // glibc converts UTF-8 to GBK in two steps; a cell refused by the second costs it a
+    // new pass over all it had read ahead (tens of microseconds a cell), so the cells
+    // it lacks are written here and glibc gets only the runs between them.
+    Conversion conversion("CP936", "UTF-8");
+    if (!conversion.open())
+        return std::nullopt;
+    std::string out;
+    std::size_t run = 0; // the first byte not converted yet
+    auto convertRun = [&](std::size_t end) {
+        return end == run || conversion.append(out, text.substr(run, end - run), encodePatch);
+    };
+    // The cells are all in the private-use area U+E000 to U+F8FF, whose UTF-8 forms
+    // begin with the byte 0xEE or 0xEF; glibc finds any text that is no UTF-8.
+    static_assert(kAreas[0].first >= 0xE000 && kWrittenAsFF <= 0xF8FF &&
+                  kFirstListedPrivateUse + kListedPrivateUsePairs.size() <= 0xF8FF);
+    auto privateUseLead = [](char b) { return (static_cast<unsigned char>(b) & 0xFE) == 0xEE; };
+    for (std::size_t at = 0; at < text.size();) {
+        if (!privateUseLead(text[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t start = at;
+        const auto c = utf8::next(text, at);
+        const std::string extra = c ? encodeExtra(*c) : std::string();
+        if (extra.empty()) {
+            at = start + 1;
+            continue;
+        }
+        if (!convertRun(start))
+            return std::nullopt;
+        out += extra;
+        run = at;
+    }
+    if (!convertRun(text.size()))
+        return std::nullopt;
+    return out;
 }
 
 std::optional<std::string> toUtf8(std::string_view bytes, unsigned page) {
