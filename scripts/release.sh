@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/install-deps.sh release
 check=1
 [[ ${1:-} == --once ]] && check=0
 jobs=${TAIL_JOBS:-2}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Linux and the Windows program and runs every test: unit tests,
-# end-to-end tests of the Linux program under Xvfb and of the Windows program under Wine.
+# end-to-end tests of the Linux program under Xvfb and of the Windows program under Wine,
+# and the two downloads (the Windows zip, the Debian package), made from these builds
+# by the test run itself and run from their unpacked files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
