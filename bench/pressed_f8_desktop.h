@@ -40,6 +40,7 @@ class PressedF8Desktop : public Desktop {
     void openUrl(std::string_view) override {}
     void messageBox(std::string_view, std::string_view) override {}
     std::optional<std::string> programFolder() override { return real_.programFolder(); }
+    std::optional<std::string> userDataHome() override { return real_.userDataHome(); }
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view path, std::string& why) override {
         return real_.loadSkinLibrary(path, why);
     }

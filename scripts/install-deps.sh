@@ -2,19 +2,24 @@
 # Installs the Debian packages the project needs, only those that are missing.
 #   install-deps.sh build   the Linux program
 #   install-deps.sh test    both programs and every test (Wine, a virtual X display)
+#   install-deps.sh release the downloads (scripts/release.sh)
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libxi-dev libxtst-dev
        libxcb1-dev qt6-webengine-dev libgtest-dev googletest xdg-utils fonts-noto-cjk)
 run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
-# clang with libFuzzer and the sanitizer runtimes: the fuzz targets and the sanitizer build.
-test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev)
+# clang with libFuzzer and the sanitizer runtimes: the fuzz targets and the sanitizer build;
+# dpkg-dev and lintian: the Debian package the test run makes and checks.
+test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian)
+# The Windows zip and the Debian package (dpkg-shlibdeps finds its dependencies).
+release=(g++-mingw-w64-x86-64 dpkg-dev python3 git)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;
 demo) wanted=("${build[@]}" "${run_virtual[@]}") ;;
 test) wanted=("${build[@]}" "${run_virtual[@]}" "${test[@]}") ;;
-*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+release) wanted=("${build[@]}" "${release[@]}") ;;
+*) echo "usage: $0 build|demo|test|release" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Linux and the Windows program and runs every test: unit tests,
 # end-to-end tests of the Linux program under Xvfb and of the Windows program under Wine,
-# then the unit tests under ASan and UBSan and a short run of each fuzz target.
+# the two downloads (the Windows zip, the Debian package), made from these builds by the
+# test run itself and run from their unpacked files; then the unit tests under ASan and
+# UBSan and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test

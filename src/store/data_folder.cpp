@@ -4,18 +4,28 @@
 
 namespace tail {
 
-namespace {
-
-// The path as the desktop writes it (backslashes on Windows).
-std::string shown(std::string_view path) {
+std::string shownPath(std::string_view path) {
     const std::u8string s = pathFromUtf8(path).make_preferred().u8string();
     return std::string(s.begin(), s.end());
 }
 
-} // namespace
-
 std::string dataFolderOf(std::string_view programFolder) {
     return std::string(programFolder) + "/brisvan";
+}
+
+std::string chooseDataFolder(std::string_view programFolder,
+                             const std::optional<std::string>& userDataHome) {
+    std::string beside = dataFolderOf(programFolder);
+    std::error_code error;
+    if (!userDataHome || std::filesystem::is_directory(pathFromUtf8(beside), error))
+        return beside;
+    return *userDataHome + "/xinglu-tail/brisvan";
+}
+
+std::string skinFolderFor(std::string_view programFolder, std::string_view dataFolder) {
+    if (dataFolder == dataFolderOf(programFolder))
+        return std::string(dataFolder);
+    return std::string(programFolder) + "/skin";
 }
 
 std::string tailFilePath(std::string_view dataFolder, int slot) {
@@ -44,14 +54,14 @@ std::string programFolderProblemMessage() {
 }
 
 std::string loadProblemMessage(const FileProblem& problem) {
-    return "无法读取小尾巴文件：\n" + shown(problem.path) + "\n原因：" + problem.reason +
+    return "无法读取小尾巴文件：\n" + shownPath(problem.path) + "\n原因：" + problem.reason +
            "\n\n程序没有启动，也没有改动任何文件。请修复或移走这个文件后再启动。";
 }
 
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
     std::string text = "以下文件没有保存，原来的文件保持不变：\n";
     for (const auto& p : problems)
-        text += "\n" + shown(p.path) + "\n原因：" + p.reason + "\n";
+        text += "\n" + shownPath(p.path) + "\n原因：" + p.reason + "\n";
     return text;
 }
 

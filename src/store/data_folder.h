@@ -1,6 +1,7 @@
 #pragma once
-// The data folder beside the program and the files in it, and the words the user
-// reads when one of them cannot be read or written.
+// The data folder, beside the program or in the user's data home, the files in it, and the words
+// the user reads when one of them cannot be read or written.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,18 @@ struct FileProblem {
 
 // The program's folder followed by "/brisvan".
 std::string dataFolderOf(std::string_view programFolder);
+// The data folder a program in `programFolder` uses: the "brisvan" folder beside it
+// when that exists (the portable layout, which moves with the program), otherwise
+// "xinglu-tail/brisvan" in the user's data home (an installed program, whose folder
+// is not the user's to write). Without a data home it is the one beside the program.
+std::string chooseDataFolder(std::string_view programFolder,
+                             const std::optional<std::string>& userDataHome);
+// The folder that holds the skin library and skin file: the data folder when it is
+// the one beside the program, otherwise the program folder's "skin", where an
+// installed program keeps them.
+std::string skinFolderFor(std::string_view programFolder, std::string_view dataFolder);
+// The path as the desktop writes it (backslashes on Windows).
+std::string shownPath(std::string_view path);
 // xinglu1.txt to xinglu3.txt, for slots 1 to 3.
 std::string tailFilePath(std::string_view dataFolder, int slot);
 // brisvan.ini.

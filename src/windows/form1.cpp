@@ -11,7 +11,7 @@ namespace tail {
 
 Form1::Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
     : desktop_(desktop), windows_(windows), addresses_(addresses),
-      form2_(desktop, windows, addresses), form4_(windows, addresses) {}
+      form2_(desktop, windows, addresses, dataFolder_), form4_(windows, addresses) {}
 
 Form1::~Form1() = default;
 
@@ -33,15 +33,17 @@ bool Form1::show(const std::string& dataFolder) {
 void Form1::attachSkin() {
     if (skin_)
         return;
+    const std::optional<std::string> program = desktop_.programFolder();
+    const std::string folder = program ? skinFolderFor(*program, dataFolder_) : dataFolder_;
     std::string why;
-    skin_ = desktop_.loadSkinLibrary(skinLibraryPath(dataFolder_), why);
+    skin_ = desktop_.loadSkinLibrary(skinLibraryPath(folder), why);
     if (!skin_) {
         // The windows keep the desktop's own look; nothing else depends on the skin.
         desktop_.note("the windows are not skinned: " + why);
         return;
     }
     skin_->attach();
-    skin_->attachEx(skinFilePath(dataFolder_), "");
+    skin_->attachEx(skinFilePath(folder), "");
 }
 
 void Form1::onLoad(Window& window) {

@@ -1,17 +1,23 @@
 #include "windows/form2.h"
 
 #include "platform/desktop.h"
+#include "store/data_folder.h"
 #include "windows/link_cursor.h"
 #include "windows/secondary_defs.h"
 
 namespace tail {
 
-Form2::Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
-    : SecondaryWindow(windows, kForm2), desktop_(desktop), addresses_(addresses) {}
+Form2::Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses,
+             const std::string& dataFolder)
+    : SecondaryWindow(windows, kForm2), desktop_(desktop), addresses_(addresses),
+      dataFolder_(dataFolder) {}
 
 void Form2::loaded(Window& window) {
     // The address label shows the address it opens.
     window.setText("Label8", addresses_.homepage);
+    // Where the texts are kept: beside the program or in the user's data home.
+    window.setText("Text2", shownPath(dataFolder_));
+    window.setReadOnly("Text2", true);
 }
 
 const std::string* Form2::linkOf(std::string_view control) const {

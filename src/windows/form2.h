@@ -3,13 +3,18 @@
 #include "store/web_address.h"
 #include "windows/secondary_window.h"
 
+#include <string>
+
 namespace tail {
 
 class Desktop;
 
 class Form2 : public SecondaryWindow {
   public:
-    Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses);
+    // `dataFolder` is the data folder in use, shown in the window; it is read when the
+    // window loads.
+    Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses,
+          const std::string& dataFolder);
 
     void onClick(std::string_view control) override;
     void onMouseDown(std::string_view control, int buttons) override;
@@ -22,6 +27,7 @@ class Form2 : public SecondaryWindow {
 
     Desktop& desktop_;
     const WebAddresses& addresses_;
+    const std::string& dataFolder_;
 };
 
 } // namespace tail

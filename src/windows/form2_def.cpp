@@ -26,8 +26,8 @@ constexpr ControlDef line(std::string_view name, Twips rect, std::string_view pa
     return c;
 }
 
-constexpr ControlDef numberBox(std::string_view name, std::string_view text, Twips rect, int tab,
-                               std::string_view parent) {
+constexpr ControlDef textBox(std::string_view name, std::string_view text, Twips rect, int tab,
+                             std::string_view parent) {
     return control(K::TextBox, name, text, rect, tab, parent);
 }
 
@@ -47,6 +47,10 @@ constexpr std::array kControls{
     label("Label15", "软件说明：", {2280, 1440, 1095, 255}, "Picture1"),
     label("Label14", "   快速方便的设置贴吧小尾巴并支持立即回复、最小化后台运行。纯绿色软件",
           {2280, 1680, 2535, 1335}, "Picture1"),
+    // Under the icon: the data folder in use, in a box that scrolls a long path and
+    // lets the user select and copy it. The load fills it.
+    label("Label19", "数据文件夹：", {120, 2010, 1695, 240}, "Picture1"),
+    textBox("Text2", "", {120, 2250, 1695, 270}, 4, "Picture1"),
 
     picture("Picture2", "", {240, 2880, 4935, 2295}, 2),
     label("Label3", "作者：", {240, 120, 975, 255}, "Picture2", &kBold12),
@@ -56,7 +60,7 @@ constexpr std::array kControls{
     label("Label1", "有问题请到博客或QQ群找我。", {240, 800, 2895, 255}, "Picture2", &kNormal105),
     label("Label22", "Q Q群：        ", {240, 1080, 3015, 375}, "Picture2", &kBold105),
     // Over Label22, right of its caption: the number can be selected and copied.
-    numberBox("Text1", kGroupNumber, {960, 1080, 975, 290}, 3, "Picture2"),
+    textBox("Text1", kGroupNumber, {960, 1080, 975, 290}, 3, "Picture2"),
     autoSized(label("Label5", "贴吧：", {240, 1440, 765, 240}, "Picture2", &kBold12)),
     label("Label4", "点击进入", {960, 1440, 3735, 255}, "Picture2", &kBold12, &kLinkBlue),
     label("Label7", "博客：", {240, 1800, 1455, 255}, "Picture2", &kBold12),

@@ -20,7 +20,7 @@ void Program::start() {
         windows_.exit(1);
         return;
     }
-    dataFolder_ = dataFolderOf(*folder);
+    dataFolder_ = chooseDataFolder(*folder, desktop_.userDataHome());
     const std::string& data = dataFolder_;
     // One copy per data folder: a second would paste every key twice and, at the
     // close, overwrite the first copy's edits with its own.

@@ -10,7 +10,7 @@ class Program {
   public:
     Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses = {});
 
-    // Finds the data folder beside the program and shows the splash, which hands
+    // Chooses the data folder (see chooseDataFolder) and shows the splash, which hands
     // over to the main window. Ends the program instead when the folder cannot be
     // found (code 1) or another copy of the program already uses it (code 0, after
     // asking that copy to come forward).

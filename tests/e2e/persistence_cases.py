@@ -111,13 +111,14 @@ class PersistenceCases:
     def test_first_start_without_a_data_folder(self):
         app = self.program.prepare_app(self.x)
         shutil.rmtree(os.path.join(app, "brisvan"))
+        data = self.program.data_folder_without_one_beside(self.x, app)
         program, main = self.start_shown(app)
-        self.assertFalse(os.path.exists(os.path.join(app, "brisvan")))
+        self.assertFalse(os.path.exists(data))
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
         for name in xsession.TAIL_FILES:
-            self.assertEqual(read(data_file(app, name)), b"\r\n", name)
-        self.assertEqual(read(data_file(app, OPTIONS_FILE)),
+            self.assertEqual(read(os.path.join(data, name)), b"\r\n", name)
+        self.assertEqual(read(os.path.join(data, OPTIONS_FILE)),
                          b"[peizhi]\r\nCheck1=0\r\nCheck2=0\r\nCheck3=0\r\n")
 
     def test_read_only_tail_file_at_the_close(self):

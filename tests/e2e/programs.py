@@ -95,6 +95,10 @@ class Program:
         if not os.path.isfile(program):
             raise FileNotFoundError(f"the program is not built: {program}")
 
+    def data_folder_without_one_beside(self, x, app):
+        """The data folder the program in `app` uses when `app` has no brisvan folder."""
+        raise NotImplementedError
+
     def prepare_app(self, x, tails=None, options=None, raw_tails=None):
         """A fresh copy of the program's folder with its data files laid down."""
         return xsession.prepare_app(self.app_dir, x.tmp, tails, options, raw_tails)
@@ -203,6 +207,10 @@ class LinuxProgram(Program):
         program = os.path.join(app, self.executable)
         return x.start([program], name=self.executable, cwd=cwd or x.path("home"), env=env)
 
+    def data_folder_without_one_beside(self, x, app):
+        # The session's XDG_DATA_HOME, as an installed program uses.
+        return x.path("home", ".local", "share", "xinglu-tail", "brisvan")
+
     def _start_target(self, x, record, extra_args):
         return x.start([self.target, self.target_title, record, *extra_args], name="tail-target")
 
@@ -280,6 +288,9 @@ class WineProgram(Program):
     def start(self, x, app, cwd=None, env=None):
         return x.start_exe(os.path.join(app, self.executable), name="xinglu-tail",
                            cwd=cwd or app, env=env)
+
+    def data_folder_without_one_beside(self, x, app):
+        return os.path.join(app, "brisvan")  # portable only: it is made beside it
 
     def _start_target(self, x, record, extra_args):
         args = [self.target_title, winesession.windows_path(record), *extra_args]

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
+#include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "temp_folder.h"
 #include "windows/program.h"
@@ -19,14 +20,19 @@ struct Start {
     Program program{desktop, windows};
     FakeWindow* main = nullptr;
 
-    explicit Start(std::optional<std::string> folder) {
+    explicit Start(std::optional<std::string> folder,
+                   std::optional<std::string> dataHome = std::nullopt) {
         desktop.folder = std::move(folder);
+        desktop.dataHome = std::move(dataHome);
         program.start();
         if (FakeWindow* splash = windows.find("Form3"))
             splash->tick("Timer1");
+        skinLoads = desktop.log;
+        std::erase_if(skinLoads, [](const std::string& l) { return !l.starts_with("skin load "); });
         dropSkinCalls(desktop.log);
         main = windows.find("Form1");
     }
+    Log skinLoads;
 };
 
 TEST(ProgramStart, WithoutItsFolderTheProgramSaysSoAndEnds) {
@@ -75,6 +81,79 @@ TEST(ProgramStart, CopiesInOtherFoldersRunSideBySide) {
     EXPECT_NE(first.main, nullptr);
     EXPECT_NE(second.main, nullptr);
     EXPECT_FALSE(second.windows.exitCode.has_value());
+}
+
+// An installed program's folder is not the user's to write: without a data folder
+// beside it, the texts live in the user's data home.
+struct DataFolderChoice : ::testing::Test {
+    TempFolder program, home;
+    std::string beside() const { return dataFolderOf(program.utf8()); }
+    std::string inHome() const { return home.utf8() + "/xinglu-tail/brisvan"; }
+};
+
+TEST_F(DataFolderChoice, TheFolderBesideTheProgramWinsWhenItExists) {
+    std::filesystem::create_directory(program.path / "brisvan");
+    struct Case {
+        const char* what;
+        std::optional<std::string> dataHome;
+    };
+    for (const Case& c :
+         {Case{"with a data home", home.utf8()}, Case{"without one", std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        Start s(program.utf8(), c.dataHome);
+        ASSERT_NE(s.main, nullptr);
+        s.main->setText("Text1", "portable");
+        s.main->userClose();
+        EXPECT_TRUE(std::filesystem::exists(program.path / "brisvan" / "xinglu1.txt"));
+        EXPECT_FALSE(std::filesystem::exists(home.path / "xinglu-tail"));
+        EXPECT_EQ(s.skinLoads, Log{"skin load " + beside() + "/SkinH"});
+    }
+}
+
+TEST_F(DataFolderChoice, WithoutOneBesideTheProgramTheUserFolderIsMadeAtTheFirstClose) {
+    {
+        Start s(program.utf8(), home.utf8());
+        ASSERT_NE(s.main, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(home.path / "xinglu-tail"))
+            << "nothing made at the start";
+        // The skin comes with the program, in its own folder.
+        EXPECT_EQ(s.skinLoads, Log{"skin load " + program.utf8() + "/skin/SkinH"});
+
+        s.main->setText("Text1", "installed");
+        s.main->userClose();
+        EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(tailFilePath(inHome(), 1))));
+        EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(optionsFilePath(inHome()))));
+        EXPECT_FALSE(std::filesystem::exists(program.path / "brisvan"));
+    }
+
+    // The next start reads it back from there.
+    Start again(program.utf8(), home.utf8());
+    ASSERT_NE(again.main, nullptr);
+    EXPECT_EQ(again.main->text("Text1"), "installed");
+}
+
+TEST_F(DataFolderChoice, OneCopyPerUserFolderAndTheHelpWindowNamesIt) {
+    Start first(program.utf8(), home.utf8());
+    ASSERT_NE(first.main, nullptr);
+    first.main->click("Command4");
+    FakeWindow* help = first.windows.find("Form2");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text("Text2"), shownPath(inHome()));
+
+    // Another program folder without a data folder shares the same user folder.
+    TempFolder otherProgram;
+    Start second(otherProgram.utf8(), home.utf8());
+    EXPECT_EQ(second.main, nullptr);
+    EXPECT_EQ(second.windows.exitCode, 0);
+    EXPECT_EQ(second.desktop.log, Log{"another copy has " + inHome()});
+
+    // A portable copy keeps to its own folder and runs beside it.
+    TempFolder portable;
+    std::filesystem::create_directory(portable.path / "brisvan");
+    Start third(portable.utf8(), home.utf8());
+    ASSERT_NE(third.main, nullptr);
+    third.main->click("Command4");
+    EXPECT_EQ(third.windows.find("Form2")->text("Text2"), shownPath(dataFolderOf(portable.utf8())));
 }
 
 } // namespace

@@ -32,6 +32,8 @@ class FakeDesktop : public Desktop {
     int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
     bool clipboardUnreadable = false; // another program holds it open
     std::optional<std::string> folder = "/opt/tail";
+    // The user's data home; none unless a test gives one, as on Windows.
+    std::optional<std::string> dataHome;
     // The skin library: found, missing, or found without one of its functions.
     enum class Skin { Present, Missing, LacksAttachEx } skin = Skin::Present;
     std::vector<std::string> notes;
@@ -48,6 +50,7 @@ class FakeDesktop : public Desktop {
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override { return folder; }
+    std::optional<std::string> userDataHome() override { return dataHome; }
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                  std::string& why) override;
     void note(std::string_view text) override { notes.emplace_back(text); }

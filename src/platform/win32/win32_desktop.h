@@ -27,6 +27,8 @@ class Win32Desktop : public Desktop {
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;
+    // The Windows program is portable only: its data stay beside it.
+    std::optional<std::string> userDataHome() override { return std::nullopt; }
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                  std::string& why) override;
     void note(std::string_view text) override;

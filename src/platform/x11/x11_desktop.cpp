@@ -186,6 +186,18 @@ std::optional<std::string> X11Desktop::programFolder() {
     return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
+std::optional<std::string> X11Desktop::userDataHome() {
+    // A relative $XDG_DATA_HOME is invalid and ignored, as the XDG base directory
+    // rules ask.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    return std::nullopt;
+}
+
 bool X11Desktop::claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) {
     std::string why;
     std::optional<std::string> folder =

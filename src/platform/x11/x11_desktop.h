@@ -27,6 +27,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;
+    std::optional<std::string> userDataHome() override;
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                  std::string& why) override;
     void note(std::string_view text) override;

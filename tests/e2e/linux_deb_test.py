@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""End-to-end test of the Debian package: unpacked into a throw-away root (dpkg -x),
+it holds the programs, the skin and the desktop entry but no data folder, and the
+program started by its desktop entry's Exec command pastes and saves into the user's
+data home ($XDG_DATA_HOME/xinglu-tail/brisvan), skinned from its own skin folder.
+
+    linux_deb_test.py --deb <build>/dist/xinglu-tail_<version>_amd64.deb
+                      --target <build>/tests/targets/tail-target [-v]
+"""
+
+import argparse
+import configparser
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import package_cases  # noqa: E402
+import programs  # noqa: E402
+
+DEB = None
+PROGRAM = programs.LinuxProgram()
+LIB = "usr/lib/xinglu-tail"
+
+
+def desktop_entry(root):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str  # keys are case-sensitive
+    entry.read(os.path.join(root, "usr/share/applications/xinglu-tail.desktop"), encoding="utf-8")
+    return entry["Desktop Entry"]
+
+
+class LinuxDebTest(package_cases.PackageCases, unittest.TestCase):
+    program = PROGRAM
+
+    def test_installed_it_runs_from_its_menu_entry_and_keeps_its_texts_in_the_data_home(self):
+        root = tempfile.mkdtemp(prefix="root-", dir=self.x.tmp)
+        subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+        for path in ("xinglu-tail", "xinglu-tail-web", "skin/SkinH.so", "skin/SkinH.she"):
+            self.assertTrue(os.path.isfile(os.path.join(root, LIB, path)), path)
+        self.assertFalse(os.path.exists(os.path.join(root, LIB, "brisvan")))
+        for size in (16, 24, 32, 48):
+            self.assertTrue(os.path.isfile(os.path.join(
+                root, f"usr/share/icons/hicolor/{size}x{size}/apps/xinglu-tail.png")), size)
+
+        entry = desktop_entry(root)
+        self.assertEqual(entry["Name"], "星鹿仔贴吧小尾巴")
+        self.assertEqual(entry["Icon"], "xinglu-tail")
+        # Field codes (%U and the like) are the launcher's to fill; none are needed.
+        argv = [a for a in shlex.split(entry["Exec"]) if not a.startswith("%")]
+
+        data_home = tempfile.mkdtemp(prefix="data-home-", dir=self.x.tmp)
+        env = {"PATH": os.path.join(root, "usr/bin") + os.pathsep + self.x.env["PATH"],
+               "XDG_DATA_HOME": data_home}
+        proc = self.x.start(argv, name="xinglu-tail", cwd=self.x.path("home"), env=env)
+        self.paste_and_close(proc, os.path.join(data_home, "xinglu-tail", "brisvan"), data_home)
+        self.assertNotIn("not skinned", self.x.log(proc))
+        self.assertEqual(sorted(os.listdir(os.path.join(root, LIB))),
+                         ["skin", "xinglu-tail", "xinglu-tail-web"], "nothing written beside it")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--deb", required=True)
+    parser.add_argument("--target", required=True)
+    args, rest = parser.parse_known_args()
+    DEB, PROGRAM.target = args.deb, args.target
+    unittest.main(argv=[sys.argv[0]] + rest)
