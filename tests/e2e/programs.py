@@ -117,7 +117,11 @@ class Program:
         which has the same title."""
         def box():
             for wid in self.find_windows(x, APP_TITLE, proc):
-                if x.window_exists(wid) and tuple(x.geometry(wid)[2:]) != SPLASH_PIXELS:
+                try:
+                    size = tuple(x.geometry(wid)[2:])
+                except RuntimeError:
+                    continue  # gone since it was found: the splash closing
+                if size != SPLASH_PIXELS:
                     return wid
             x._alive(proc)
             return None
