@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Prints the Linux program's figures: idle tick cost, tick to Ctrl+V for 64 KB,
-and the idle resident memory of the program, also after its signature page window
-(run by the browser helper) was open, on a private virtual display.
+"""Prints the Linux program's figures on a private virtual display (Xvfb, openbox,
+trayer): the tick's cost (tick_bench, callgrind), the start time, and the memory
+of the program idle with its window shown, in the tray, after its signature page
+(run by the browser helper) was open and closed, and after many pastes, beside a
+bare Qt Widgets window's.
 
-usage: bench/run-linux.py <linux build folder>
+usage: bench/run-linux.py <linux build folder> [--pastes N] [--starts N]
 """
+import argparse
 import os
 import shutil
 import subprocess
@@ -12,22 +15,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import windows_cases  # noqa: E402
-import xsession  # noqa: E402
-
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
-
-
-def memory_kib(pid):
-    """Resident memory and the part of it that is the program's own (anonymous)."""
-    fields = {}
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        for line in rollup:
-            parts = line.split()
-            if len(parts) == 3 and parts[2] == "kB":
-                fields[parts[0].rstrip(":")] = int(parts[1])
-    return fields.get("Rss", 0), fields.get("Anonymous", 0)
+import benchlib
+from benchlib import MAIN_TITLE, memory_kib, memory_text, xsession
+import windows_cases  # noqa: E402  (tests/e2e, put on the path by benchlib)
 
 
 def instructions_per_idle_tick(build, env, ticks=2000):
@@ -44,50 +34,54 @@ def instructions_per_idle_tick(build, env, ticks=2000):
     return round(int(totals[0].split()[1]) / ticks) if totals else "?"
 
 
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/linux")
-    with xsession.XSession("bench") as x:
-        out = subprocess.run([os.path.join(build, "bench", "tick_bench")], env=x.env,
-                             capture_output=True, text=True, timeout=300)
-        sys.stdout.write(out.stdout)
-        if out.returncode:
-            sys.stderr.write(out.stderr)
-            return out.returncode
-        if shutil.which("valgrind"):
-            print(f"idle tick under callgrind: {instructions_per_idle_tick(build, x.env)} "
-                  "instructions")
-        else:
-            print("idle tick under callgrind: not measured, valgrind is not installed")
-        app = xsession.prepare_app(os.path.join(build, "app"), x.path())
+def first_seen(x, name, pid, bound=30.0):
+    """Polls for a visible window named `name` of `pid`; returns the moment it was seen."""
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline:
+        if x.find_windows(name=name, pid=pid):
+            return time.monotonic()
+        time.sleep(0.002)
+    raise xsession.WaitTimeout(f"window {name!r} not shown in {bound:g} s")
+
+
+def cpu_ms(pid):
+    return sum(t[1] for t in benchlib.threads(pid).values()) / 1e6
+
+
+def start_times(x, build, runs):
+    """The program's own work at the start: the time from the process's start to its
+    splash shown, and its CPU time until the main window shows (the splash's three
+    seconds are a wait, not work). Windows are polled with xdotool every few ms."""
+    to_splash, cpu = [], []
+    for _ in range(runs):
+        app = xsession.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
+        t0 = time.monotonic()
         proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
-        main = x.wait_window(name=MAIN_TITLE, proc=proc)
-        time.sleep(3)  # let start-up work finish before the reading
-        print_memory("idle resident memory of the program, window shown", proc.pid)
-        proc, main = signature_page(x, app, proc)
-
-        # Minimised to the tray icon, as it idles most of the time.
-        x.start_trayer()
-        x.xdotool("windowminimize", str(main))
-        xsession.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
-                            and x.tray_icons(), message="the program goes to the tray")
-        time.sleep(3)
-        print_memory("idle resident memory of the program, in the tray, after its signature "
-                     "page was open", proc.pid)
+        splash = first_seen(x, windows_cases.SPLASH_TITLE, proc.pid)
+        first_seen(x, MAIN_TITLE, proc.pid)
+        cpu.append(cpu_ms(proc.pid))
+        to_splash.append((splash - t0) * 1000)
         x.stop(proc)
-    return 0
+        shutil.rmtree(app, ignore_errors=True)
+    to_splash.sort()
+    cpu.sort()
+    print(f"start (median of {runs}, worst): {to_splash[runs // 2]:.0f} ms, {to_splash[-1]:.0f} ms "
+          f"from the process's start to the splash shown; {cpu[runs // 2]:.0f} ms, "
+          f"{cpu[-1]:.0f} ms of CPU until the main window shows")
 
 
-def signature_page(x, app, proc):
-    """Restarts the program, opens the signature page from a local server and closes
-    it again: the browser runs in its helper program, and the program's own memory
-    comes back. Returns the program and its main window."""
-    server = windows_cases.PageServer()
-    x.stop(proc)
-    with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
-        f.write(f"[web]\r\nsignature={server.url}\r\n".encode())
-    proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
-    main = x.wait_window(name=MAIN_TITLE, proc=proc)
+def bare_window(x, build):
+    for args, where in (([], "window shown"), (["--tray"], "window and tray icon")):
+        proc = x.start([os.path.join(build, "bench", "bare_qt_window"), *args], name="bare")
+        x.wait_window(name="bare-qt-window", proc=proc)
+        benchlib.settle(proc.pid)
+        print(f"a bare Qt Widgets window, {where}: {memory_text(proc.pid)}")
+        x.stop(proc)
 
+
+def signature_page(x, proc, main, server):
+    """Opens the signature page from a local server and closes it again: the browser
+    runs in its helper program, and the program's own memory comes back."""
     def click(wid, rect):
         left, top, width, height = rect
         x.activate(wid)
@@ -97,28 +91,93 @@ def signature_page(x, app, proc):
     click(main, windows_cases.COMMAND2)
     page = x.wait_window(name=windows_cases.PAGE_TITLE, timeout=30)
     xsession.wait_until(lambda: len(server.pages()) == 1, timeout=30, message="page loaded")
-    time.sleep(3)
+    time.sleep(3)  # the page's own scripts and pictures
     helpers = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                              text=True).stdout.split()
     tree = helpers + [c for h in helpers for c in subprocess.run(
         ["pgrep", "-P", h], capture_output=True, text=True).stdout.split()]
-    print_memory("the program, its signature page open", proc.pid)
-    print(f"the browser helper with its page: {sum(memory_kib(p)[0] for p in tree) / 1024:.0f} "
-          f"MB over {len(tree)} processes")
+    print(f"the program, its signature page open: {memory_text(proc.pid)}")
+    print(f"the browser helper with its page: "
+          f"{sum(memory_kib(p).get('Rss', 0) for p in tree) / 1024:.0f} MB Rss, "
+          f"{sum(memory_kib(p).get('Pss', 0) for p in tree) / 1024:.0f} MB Pss "
+          f"over {len(tree)} processes")
     click(page, windows_cases.PAGE_CLOSE)
     xsession.wait_until(lambda: not x.find_windows(name=windows_cases.PAGE_TITLE),
                         message="the page closes")
-    time.sleep(3)
-    print_memory("idle resident memory of the program, after its signature page closed",
-                 proc.pid)
-    server.close()
-    return proc, main
 
 
-def print_memory(what, pid):
-    rss, own = memory_kib(pid)
-    print(f"{what}: {rss / 1024:.1f} MB "
-          f"({own / 1024:.1f} MB of it its own, the rest shared libraries and fonts)")
+def pastes(x, build, app, count):
+    """`count` pastes of slot 1 into tail-target, each F8 after the previous text arrived."""
+    target = os.path.join(build, "tests", "targets", "tail-target")
+    record = benchlib.Record(os.path.join(app, "target-record.json"))
+    tproc = x.start([target, "tail-target 接收窗口", record.path], name="tail-target")
+    wid = x.wait_window(name="tail-target 接收窗口", proc=tproc)
+    x.activate(wid)
+    xsession.wait_until(lambda: os.path.exists(record.path), message="the target's first record")
+    for n in range(count):
+        x.key("F8")
+        xsession.wait_until(lambda: len(record.pastes()) == n + 1, timeout=10, interval=0.005,
+                            message=f"paste {n + 1} arrives")
+    x.stop(tproc)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build/linux")
+    parser.add_argument("--pastes", type=int, default=1000)
+    parser.add_argument("--starts", type=int, default=5)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    with xsession.XSession("bench", trayer=True) as x:
+        print(f"load average at the start: {os.getloadavg()[0]:.2f}")
+        out = subprocess.run([os.path.join(build, "bench", "tick_bench")], env=x.env,
+                             capture_output=True, text=True, timeout=600)
+        sys.stdout.write(out.stdout)
+        if out.returncode:
+            sys.stderr.write(out.stderr)
+            return out.returncode
+        if shutil.which("valgrind"):
+            print(f"idle tick under callgrind: {instructions_per_idle_tick(build, x.env)} "
+                  "instructions")
+        else:
+            print("idle tick under callgrind: not measured, valgrind is not installed")
+
+        start_times(x, build, args.starts)
+        bare_window(x, build)
+
+        server = windows_cases.PageServer()
+        app = xsession.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
+        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+            f.write(f"[web]\r\nsignature={server.url}\r\n".encode())
+        proc, main = benchlib.start_program(x, app)
+        benchlib.settle(proc.pid)
+        print(f"the program idle, window shown (and its tray icon): {memory_text(proc.pid)}")
+        benchlib.to_tray(x, proc, main)
+        benchlib.settle(proc.pid)
+        print(f"the program idle in the tray: {memory_text(proc.pid)}")
+        # A second start brings the running copy's window back.
+        again = x.start([os.path.join(app, "xinglu-tail")], name="second-start")
+        main = x.wait_window(name=MAIN_TITLE, proc=proc)
+        x.wait_exit(again)
+        signature_page(x, proc, main, server)
+        server.close()
+        benchlib.settle(proc.pid)
+        print(f"after the signature page was open and closed, window shown: "
+              f"{memory_text(proc.pid)}")
+        benchlib.to_tray(x, proc, main)
+        benchlib.settle(proc.pid)
+        before = memory_kib(proc.pid)
+        print(f"the same, in the tray: {memory_text(proc.pid)}")
+        started = time.monotonic()
+        pastes(x, build, app, args.pastes)
+        benchlib.settle(proc.pid)
+        after = memory_kib(proc.pid)
+        print(f"after {args.pastes} pastes ({time.monotonic() - started:.0f} s), in the tray: "
+              f"{memory_text(proc.pid)}; change: Rss {after['Rss'] - before['Rss']:+d} KB, "
+              f"Pss {after['Pss'] - before['Pss']:+d} KB, anonymous "
+              f"{after['Anonymous'] - before['Anonymous']:+d} KB")
+        x.stop(proc)
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the Windows program's figures: the size of xinglu-tail.exe, the DLLs it
-imports (all must be Windows' own), and the poller's cost under Wine on a private
-virtual display (idle tick, tick to Ctrl+V and render for a 64 KB text).
+imports (all must be Windows' own), the poller's cost under Wine on a private
+virtual display (idle tick, tick to Ctrl+V and render for a 64 KB text), and the
+program's memory idle under Wine, as an indication only: Wine's own libraries and
+heaps count in, which Windows would keep in its shared system DLLs.
 
 usage: bench/run-windows.py <windows build folder>
 """
@@ -9,9 +11,13 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import winesession  # noqa: E402
+import xsession  # noqa: E402
+
+MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
 
 SIZE_GOAL = 1.5 * 1024 * 1024
 # DLLs that every Windows system has; the C runtime msvcrt.dll among them.
@@ -28,6 +34,47 @@ def imports(exe):
     return sorted(m.lower() for m in re.findall(r"DLL Name:\s*(\S+)", out))
 
 
+def smaps_rollup(pid):
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    return fields
+
+
+def exe_process(name):
+    """The Linux process that runs the Windows program `name` under Wine."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if name.encode() in f.read() and smaps_rollup(pid).get("Rss"):
+                    return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+def idle_memory(w, build):
+    app = xsession.prepare_app(os.path.join(build, "app"), w.path(), tails={1: "a tail"})
+    proc = w.start_exe(os.path.join(app, "xinglu-tail.exe"), name="xinglu-tail")
+    w.wait_window(name=MAIN_TITLE, timeout=60)
+    pid = exe_process("xinglu-tail.exe")
+    # Settled: its memory the same over two readings two seconds apart.
+    last = None
+    for _ in range(15):
+        now = smaps_rollup(pid)
+        if last and abs(now["Rss"] - last["Rss"]) < 64:
+            break
+        last = now
+        time.sleep(2)
+    print(f"xinglu-tail.exe idle under Wine, window shown: Rss {now['Rss'] / 1024:.1f} MB, "
+          f"Pss {now['Pss'] / 1024:.1f} MB, private (anonymous) {now['Anonymous'] / 1024:.1f} MB "
+          "(Wine's own libraries and heaps included)")
+    w.stop(proc)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/windows")
     exe = os.path.join(build, "app", "xinglu-tail.exe")
@@ -40,9 +87,15 @@ def main():
     print("non-system DLLs: " + (", ".join(foreign) if foreign else "none"))
 
     with winesession.WineSession("bench") as w:
+        idle_memory(w, build)
         bench = w.start_exe(os.path.join(build, "bench", "win32_tick_bench.exe"), name="tick")
-        code = w.wait_exit(bench, timeout=300)
+        try:
+            code = w.wait_exit(bench, timeout=300)
+        except xsession.WaitTimeout:
+            code = "timeout"
         sys.stdout.write(w.log(bench))
+        if code == "timeout":
+            print("win32_tick_bench: did not end within 300 s")
     return 1 if code or foreign else 0
 
 

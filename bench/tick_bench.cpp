@@ -1,6 +1,7 @@
 // The poller's cost on the Linux program, on a real X display:
 //  - an idle tick: time, heap allocations and X requests per tick;
-//  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected.
+//  - a tick that pastes a text of 1 KB, 64 KB or 1 MB: time from the tick to Ctrl+V
+//    injected.
 // `tick_bench --idle-only N` runs N idle ticks and nothing else, for callgrind.
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/x11_desktop.h"
@@ -77,16 +78,17 @@ int main(int argc, char** argv) {
     }
     if (idleOnly)
         return 0;
-    {
-        tail::bench::PressedF8Desktop pressed(desktop);
+    tail::bench::PressedF8Desktop pressed(desktop);
+    for (std::size_t size : {std::size_t{1024}, std::size_t{64 * 1024}, std::size_t{1024 * 1024}}) {
         tail::Program program(pressed, windows);
         program.start();
         passSplash(windows);
         tail::Form1& form = program.form1();
+        // Whole lines only, so that no character is cut.
+        const std::string line = "小尾巴 tail text 0123456789\r\n";
         std::string text;
-        while (text.size() < 64 * 1024)
-            text += "小尾巴 tail text 0123456789\r\n";
-        text.resize(64 * 1024);
+        while (text.size() + line.size() <= size)
+            text += line;
         form.window()->setText("Text1", text);
         constexpr int kRuns = 51;
         std::vector<double> ms;
@@ -98,9 +100,9 @@ int main(int argc, char** argv) {
         }
         const double first = ms.front();
         std::sort(ms.begin(), ms.end());
-        std::printf("tick to Ctrl+V for a 64 KB text: %.3f ms median, %.3f ms worst, %.3f ms the "
+        std::printf("tick to Ctrl+V for a %zu KB text: %.3f ms median, %.3f ms worst, %.3f ms the "
                     "first (%d runs)\n",
-                    ms[ms.size() / 2], ms.back(), first, kRuns);
+                    size / 1024, ms[ms.size() / 2], ms.back(), first, kRuns);
         form.window()->close();
     }
     return 0;

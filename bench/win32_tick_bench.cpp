@@ -47,6 +47,12 @@ int main() {
     tail::Program program(desktop, windows);
     program.start();
     tail::Form1& form = program.form1();
+    // The splash hands over to the main window when its 3 s timer fires.
+    MSG msg;
+    while (!form.window() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
     pump();
 
     constexpr int kIdleTicks = 100000;

@@ -35,7 +35,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Qt's own event loop rather than glib's: the program idles in the tray with
+    // one timer and a few sockets, and glib's prepare, check and dispatch cost about
+    // a tenth of each idle wake-up's instructions. Chosen when the application is
+    // made, and cleared afterwards so that the programs it starts get the user's
+    // environment. A user's own QT_NO_GLIB is kept as it is.
+    const bool chooseLoop = !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (chooseLoop)
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
+    if (chooseLoop)
+        qunsetenv("QT_NO_GLIB");
     // Hidden in the tray the main window is still loaded: the program ends when
     // its last loaded window has been closed, which the window system tracks.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -130,7 +130,10 @@ void X11Keyboard::drain() {
 }
 
 std::uint16_t X11Keyboard::keyState(HotKey key) {
-    drain();
+    // No drain here: the notifier drains whenever the socket turns readable, and
+    // send() and focusWindow() drain after their own requests, the only moments
+    // Xlib reads events off the socket into its queue. An idle tick then costs no
+    // system call (it made six reads of an empty socket, twice a second).
     for (std::size_t i = 0; i < kHotKeySyms.size(); ++i) {
         if (kHotKeySyms[i].first != key)
             continue;
@@ -156,7 +159,8 @@ void X11Keyboard::send(Chord chord) {
     XTestFakeKeyEvent(dpy, key, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, False, CurrentTime);
     XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
-    XFlush(dpy);
+    XFlush(dpy); // a write that would block reads what has arrived meanwhile
+    drain();
 }
 
 std::uint32_t X11Keyboard::focusWindow() {
@@ -165,6 +169,7 @@ std::uint32_t X11Keyboard::focusWindow() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(d_->display, &focus, &revert);
+    drain(); // events that came before the reply are queued now, the socket read
     if (focus == PointerRoot || focus == None)
         return 0;
     return static_cast<std::uint32_t>(focus);

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs every benchmark and prints their figures; the README's Benchmarks tables come
+# from this output.
+#   bench/run-all.sh <linux build folder> [<windows build folder>]
+# A Windows build adds the figures of the Windows program under Wine.
+set -u
+here=$(dirname "$0")
+linux=${1:?usage: bench/run-all.sh <linux build> [<windows build>]}
+windows=${2:-}
+status=0
+
+run() {
+    echo "== $*"
+    "$@" || status=1
+    echo
+}
+
+run python3 "$here/run-linux.py" "$linux"
+run python3 "$here/idle-linux.py" "$linux"
+run python3 "$here/keys-linux.py" "$linux"
+run "$linux/bench/tail_files_bench"
+if [ -n "$windows" ]; then
+    run python3 "$here/run-windows.py" "$windows"
+    run sh "$here/../cmake/wine-run.sh" "$windows/bench/tail_files_bench.exe"
+fi
+exit $status
