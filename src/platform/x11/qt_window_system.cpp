@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -196,8 +197,12 @@ QObject* QtWindow::make(const ControlDef& c) {
     case ControlKind::Image: {
         auto* picture = new ClickableLabel(parent, mouseEvents());
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Through QImage: a QPixmap made from a file name stays in Qt's pixmap cache
+        // after its window has gone (the splash picture, half a megabyte, for the
+        // whole run).
         if (!c.picture.empty())
-            picture->setPixmap(QPixmap(QStringLiteral(":/assets/") + qs(c.picture)));
+            picture->setPixmap(
+                QPixmap::fromImage(QImage(QStringLiteral(":/assets/") + qs(c.picture))));
         widget = picture;
         break;
     }
