@@ -10,8 +10,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import xsession  # noqa: E402
-
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
+from programs import MAIN_TITLE  # noqa: E402,F401  (the benchmarks take it from here)
 
 
 def memory_kib(pid):

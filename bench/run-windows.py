@@ -16,8 +16,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import winesession  # noqa: E402
 import xsession  # noqa: E402
-
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
+from benchlib import MAIN_TITLE, memory_kib  # noqa: E402
 
 SIZE_GOAL = 1.5 * 1024 * 1024
 # DLLs that every Windows system has; the C runtime msvcrt.dll among them.
@@ -34,22 +33,12 @@ def imports(exe):
     return sorted(m.lower() for m in re.findall(r"DLL Name:\s*(\S+)", out))
 
 
-def smaps_rollup(pid):
-    fields = {}
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        for line in rollup:
-            parts = line.split()
-            if len(parts) == 3 and parts[2] == "kB":
-                fields[parts[0].rstrip(":")] = int(parts[1])
-    return fields
-
-
 def exe_process(name):
     """The Linux process that runs the Windows program `name` under Wine."""
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if name.encode() in f.read() and smaps_rollup(pid).get("Rss"):
+                if name.encode() in f.read() and memory_kib(pid).get("Rss"):
                     return int(pid)
         except OSError:
             continue
@@ -64,7 +53,7 @@ def idle_memory(w, build):
     # Settled: its memory the same over two readings two seconds apart.
     last = None
     for _ in range(15):
-        now = smaps_rollup(pid)
+        now = memory_kib(pid)
         if last and abs(now["Rss"] - last["Rss"]) < 64:
             break
         last = now

@@ -18,8 +18,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
+from programs import MAIN_TITLE  # noqa: E402
 
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
 TARGET_TITLE = "文字窗口 (demo text window)"
 SAMPLE = "星鹿仔的小尾巴：这段文字是按 F8 贴进来的。"
 

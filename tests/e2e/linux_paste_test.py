@@ -141,7 +141,7 @@ class CloseTest(LinuxPasteTestCase):
 
 class WaylandNoticeTest(LinuxPasteTestCase):
     NOTICE = "当前是 Wayland 会话"
-    APP_TITLE = "星鹿仔贴吧小尾巴"
+    APP_TITLE = programs.APP_TITLE
 
     def test_a_wayland_session_is_told_once_and_keys_still_paste(self):
         # Seen from the program, a Wayland session is WAYLAND_DISPLAY beside an

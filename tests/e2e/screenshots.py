@@ -11,22 +11,18 @@ with its frame, cut from a screenshot of the display.
 """
 
 import argparse
-import http.server
 import os
-import socketserver
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
+import windows_cases  # noqa: E402
 import winesession  # noqa: E402
 import xsession  # noqa: E402
 from xsession import wait_until  # noqa: E402
 
-SPLASH_TITLE = "星鹿仔贴吧小尾巴"
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
-HELP_TITLE = "介绍与帮助"
-PAGE_TITLE = "星鹿仔贴吧小尾巴    个性签名大全"
+from programs import MAIN_TITLE  # noqa: E402
+from windows_cases import HELP_TITLE, PAGE_TITLE, SPLASH_TITLE  # noqa: E402
 TAILS = {
     1: "—— 来自星鹿仔的小尾巴 ——",
     2: "路过，顶一下！\r\n（按 F9 贴上的第二条小尾巴）",
@@ -45,26 +41,6 @@ border:1px solid #d6deeb;border-radius:4px;list-style:none}</style></head><body>
 COMMAND2 = ((240 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 签名大全
 COMMAND4 = ((2080 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 使用说明
 CLOSE_HELP = ((2280 + 1095 // 2) // 15, (5400 + 375 // 2) // 15)  # 关闭 of the help window
-
-
-class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-    def __init__(self):
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(PAGE)))
-                self.end_headers()
-                self.wfile.write(PAGE)
-
-            def log_message(self, *args):
-                pass
-
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server_address[1]}/signatures?keyword=demo"
-        threading.Thread(target=self.serve_forever, daemon=True).start()
 
 
 def frame_extents(x, wid):
@@ -101,7 +77,7 @@ def settled(x, wid, dest):
 
 
 def take(program, session, prefix, out):
-    server = PageServer()
+    server = windows_cases.PageServer(PAGE, "/signatures?keyword=demo")
     with session as x:
         app = program.prepare_app(x, tails=TAILS, options={1: 0, 2: 1, 3: 0})
         with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
@@ -125,7 +101,7 @@ def take(program, session, prefix, out):
         page = x.wait_window(name=PAGE_TITLE, timeout=program.start_bound, proc=proc)
         x.move_pointer(1, 1)
         settled(x, page, os.path.join(out, f"{prefix}-signatures.png"))
-    server.shutdown()
+    server.close()
 
 
 def main():

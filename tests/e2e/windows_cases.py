@@ -13,10 +13,10 @@ import os
 import threading
 
 import xsession
-from programs import MAIN_TITLE
+from programs import APP_TITLE, MAIN_TITLE
 from xsession import holds_for, wait_until
 
-SPLASH_TITLE = "星鹿仔贴吧小尾巴"
+SPLASH_TITLE = APP_TITLE
 HELP_TITLE = "介绍与帮助"
 PAGE_TITLE = "星鹿仔贴吧小尾巴    个性签名大全"
 SPLASH_CLIENT = (6680, 4500)
@@ -48,9 +48,11 @@ undefinedFunction();
 
 
 class PageServer:
-    """Serves PAGE on 127.0.0.1 and counts the requests, by path."""
+    """Serves `page` (PAGE by default) on 127.0.0.1 and counts the requests, by path.
+    `path` is the address's path and query."""
 
-    def __init__(self):
+    # A token in the address, as the real one carries: it must never be logged.
+    def __init__(self, page=PAGE, path="/sig?bd_sig=token5f0c3a9e"):
         self.requests = []
         server = self
 
@@ -59,17 +61,16 @@ class PageServer:
                 server.requests.append(self.path)
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(PAGE)))
+                self.send_header("Content-Length", str(len(page)))
                 self.end_headers()
-                self.wfile.write(PAGE)
+                self.wfile.write(page)
 
             def log_message(self, *args):
                 pass
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        # A token in the address, as the real one carries: it must never be logged.
-        self.url = f"http://127.0.0.1:{self.httpd.server_port}/sig?bd_sig=token5f0c3a9e"
+        self.url = f"http://127.0.0.1:{self.httpd.server_port}{path}"
 
     def pages(self):
         return [r for r in self.requests if r.startswith("/sig")]
