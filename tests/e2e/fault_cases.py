@@ -1,22 +1,50 @@
 """Fault cases shared by the Linux and the Windows program: a clipboard another program
-holds, data files that are huge, binary or in a foreign code page, and many keys
-pressed in random order, some in one tick.
+holds, data files that are huge, binary or in a foreign code page, many keys pressed
+in random order, some in one tick, a disk that fills up during the close, saves killed
+at random moments, and the session ending while the tray menu is open.
 
 The classes are mixed into a desktop's test module beside a paste_cases.PasteTestCase
-subclass whose `program` is a programs.LinuxProgram or WineProgram.
+subclass whose `program` is a programs.LinuxProgram or WineProgram; some ask the
+desktop's class for more (see each class).
 """
 
 import os
 import random
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
 import time
 
 import xsession
-from paste_cases import TICK
+from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1, TICK
 from persistence_cases import OPTIONS_FILE, data_file, read, snapshot
 from programs import MAIN_TITLE
-from xsession import holds_for
+from xsession import holds_for, wait_until
 
 PASTE_IN1 = (3840, 1440, 855, 255)  # slot 1's "粘贴入内", in twips
+COMMAND3 = (5760, 8160, 1215, 495)  # "后台运行"
+SEED = int(os.environ.get("TAIL_TEST_SEED", time.time_ns() % 1_000_000))
+
+
+def click_twips(x, main, rect):
+    """Clicks the middle of a control of the main window given in twips."""
+    scale = x.geometry(main)[2] / CLIENT_TWIPS[0]
+    left, top, width, height = rect
+    x.xdotool("mousemove", "0", "0")  # --sync waits for a move
+    x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=main)
+
+
+def edit_slot1(x, main, text, tick=True):
+    """Replaces slot 1's text by pasting it from the clipboard and, with `tick`, clicks
+    its option."""
+    x.clipboard_write(text)
+    x.activate(main)
+    click_twips(x, main, TEXT1)
+    x.key("ctrl+a", "ctrl+v")
+    if tick:
+        click_twips(x, main, CHECK1)
 
 
 class HeldClipboardCases:
@@ -121,7 +149,7 @@ class RandomPressCases:
     KEYS = {1: "F8", 2: "F9", 3: "F10"}
 
     def test_fifty_presses_in_random_order(self):
-        seed = int(os.environ.get("TAIL_TEST_SEED", time.time_ns() % 1_000_000))
+        seed = SEED
         print(f"\n[random presses] seed {seed} (TAIL_TEST_SEED={seed} repeats it)")
         rng = random.Random(seed)
         self.launch(tails=self.TEXTS)
@@ -143,3 +171,179 @@ class RandomPressCases:
             self.assertEqual(record["pastes"], expected, f"seed {seed}, after {pressed} presses")
         holds_for(lambda: self.run_.record()["pastes"] == expected, 2 * TICK,
                   message=f"no paste beyond the presses (seed {seed})")
+
+
+class DiskFullCases:
+    """The program's folder on a small tmpfs that a filler file fills up; needs root to
+    mount it."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+
+    def mount_small_disk(self, app):
+        """Moves the program's folder onto a fresh tmpfs with room for little more."""
+        used = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(app) for f in fs)
+        mount = tempfile.mkdtemp(prefix="small-disk-", dir=self.x.tmp)
+        size = used + 1024 * 1024
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mount], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", mount], check=False)
+        moved = os.path.join(mount, "app")
+        shutil.copytree(app, moved, symlinks=True)
+        return mount, moved
+
+    def fill(self, mount, leave=0):
+        """Fills the disk up to `leave` bytes; returns the filler's path."""
+        filler = os.path.join(mount, "filler")
+        fd = os.open(filler, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        try:
+            while os.write(fd, b"\0" * 65536):
+                pass
+        except OSError:
+            pass  # full
+        finally:
+            os.close(fd)
+        if leave:
+            os.truncate(filler, max(0, os.path.getsize(filler) - leave))
+        return filler
+
+    def test_a_full_disk_at_the_close_keeps_whole_files_and_a_later_close_saves(self):
+        x, program = self.x, self.program
+        old = {1: "旧的尾巴", 2: "二", 3: "三"}
+        app = program.prepare_app(x, tails=old, options={1: 0})
+        mount, app = self.mount_small_disk(app)
+        before = snapshot(app)
+        # A long new text: its file cannot fit in the last page left.
+        new_text = "写满磁盘 " * 600
+        for leave, name in ((0, "nothing left"), (4096, "one page left")):
+            with self.subTest(name):
+                proc = program.start(x, app)
+                self.addCleanup(x.stop, proc)
+                main = program.wait_window(x, MAIN_TITLE, proc)
+                filler = self.fill(mount, leave)
+                self.addCleanup(lambda f=filler: os.path.exists(f) and os.remove(f))
+                edit_slot1(x, main, new_text)
+                program.close_window(x, main)
+                # The message names the files not saved (the unit tests check its text).
+                box = program.wait_message_box(x, proc, timeout=program.step_bound)
+                x.activate(box)
+                x.key("Return")
+                self.assertEqual(x.wait_exit(proc, timeout=program.step_bound), 0, x.log(proc))
+                # Every file holds its old content or its new one, never a part.
+                after = snapshot(app)
+                self.assertEqual(after["xinglu1.txt"], before["xinglu1.txt"])
+                for file_name in ("xinglu2.txt", "xinglu3.txt"):
+                    self.assertEqual(after[file_name], before[file_name], file_name)
+                saved_options = b"[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=0\r\n"
+                self.assertIn(after[OPTIONS_FILE], (before[OPTIONS_FILE], saved_options))
+                self.assertEqual([n for n in os.listdir(os.path.join(app, "brisvan"))
+                                  if n.endswith(".tmp")], [])
+                os.remove(filler)
+
+        # With room again, the next close saves (the option was saved ticked above).
+        proc = program.start(x, app)
+        self.addCleanup(x.stop, proc)
+        main = program.wait_window(x, MAIN_TITLE, proc)
+        edit_slot1(x, main, new_text, tick=False)
+        program.close_window(x, main)
+        self.assertEqual(x.wait_exit(proc, timeout=program.step_bound), 0, x.log(proc))
+        self.assertEqual(read(data_file(app, "xinglu1.txt")), xsession.tail_file_bytes(new_text))
+        self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
+
+
+def round_text(slot, n):
+    """The text save_loop gives slot `slot` in round `n`."""
+    return "".join(f"尾巴{slot} round {n}；" for _ in range(n % 40 + 1))
+
+
+class KilledWhileSavingCases:
+    """save_loop saves through the program's own main window, again and again, and is
+    killed at a random moment, many times; then the real program starts on the files.
+    The desktop's class gives `start_save_loop(app, first, last)`, a process with its
+    stdout on a pipe, and may change KILLS."""
+
+    KILLS = 150
+
+    def test_a_save_killed_at_any_moment_leaves_whole_files(self):
+        print(f"\n[kill while saving] seed {SEED} (TAIL_TEST_SEED={SEED} repeats it)")
+        rng = random.Random(SEED)
+        x, program = self.x, self.program
+        app = program.prepare_app(x, tails={1: "旧的尾巴"}, options={1: 0})
+        # Each file's every whole content: the first one and those of each round.
+        rounds = 400  # each run saves up to 50 of them, from a random one on
+        whole = {f"xinglu{s}.txt": {read(data_file(app, f"xinglu{s}.txt"))} |
+                 {xsession.tail_file_bytes(round_text(s, n)) for n in range(1, rounds + 51)}
+                 for s in (1, 2, 3)}
+        ini_whole = {read(data_file(app, OPTIONS_FILE))} | {
+            "[peizhi]\r\nCheck1={0}\r\nCheck2={0}\r\nCheck3={0}\r\n".format(n % 2).encode()
+            for n in (0, 1)}
+        saved_rounds = 0
+        for kill in range(self.KILLS):
+            first = rng.randrange(1, rounds + 1)
+            proc = self.start_save_loop(app, first, first + 49)
+            # The random moment of the kill, counted from the end of the first save:
+            # a program's start takes longer than a save, and much longer under Wine.
+            ready, _, _ = select.select([proc.stdout], [], [], program.step_bound)
+            if ready:
+                saved_rounds += proc.stdout.readline().count(b"saved ")
+            time.sleep(rng.uniform(0, 0.05))
+            proc.kill()
+            out, _ = proc.communicate()
+            self.assertEqual(proc.returncode, -signal.SIGKILL, f"save_loop ended by itself: "
+                             f"{out.decode(errors='replace')}")
+            saved_rounds += out.count(b"saved ")
+            files = snapshot(app)
+            for name, content in files.items():
+                allowed = ini_whole if name == OPTIONS_FILE else whole[name]
+                self.assertIn(content, allowed, f"{name} after kill {kill} (seed {SEED})")
+        self.assertGreater(saved_rounds, 0, "no save ever finished: kill later")
+        leftovers = [n for n in os.listdir(os.path.join(app, "brisvan")) if n.endswith(".tmp")]
+        print(f"[kill while saving] {saved_rounds} saves finished, {len(leftovers)} "
+              "temporary files left by the kills")
+
+        # The next start reads the last whole content and pays no heed to the rest.
+        last = read(data_file(app, "xinglu1.txt")).decode("gbk").removesuffix("\r\n")
+        proc = program.start(x, app)
+        self.addCleanup(x.stop, proc)
+        program.wait_window(x, MAIN_TITLE, proc)
+        target = program.start_target(x, app)
+        self.addCleanup(x.stop, target.proc)
+        program.press(x, "F8")
+        record = wait_until(lambda: (r := target.record()) and r["pastes"] and r,
+                            timeout=program.step_bound, message="F8 pastes")
+        self.assertEqual(record["pastes"], [last])
+
+
+class TrayMenuEndCases:
+    """The tray menu is open (a nested event loop) when the session ends. The desktop's
+    class gives `session_ends()`: (name, a new session for the case, end(x, proc)) for
+    each way its session can end."""
+
+    session_options = {"trayer": True}
+
+    def open_tray_menu(self, x, text):
+        app = self.program.prepare_app(x, tails={1: "旧的尾巴"}, options={1: 0})
+        proc = self.program.start(x, app)
+        main = self.program.wait_window(x, MAIN_TITLE, proc)
+        edit_slot1(x, main, text)
+        click_twips(x, main, COMMAND3)
+        icon = self.program.tray_icon(x, proc)
+        x.click_window(icon, button=3)
+        self.program.tray_menu(x, proc, wait=True)
+        return app, proc
+
+    def test_the_session_ends_while_the_tray_menu_is_open(self):
+        for name, session, end in self.session_ends():
+            with self.subTest(name), session() as x:
+                text = f"saved when {name}"
+                app, proc = self.open_tray_menu(x, text)
+                try:
+                    end(x, proc)
+                    # A clean end: no signal, no core dump; the edits are saved.
+                    self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), 0,
+                                     x.log(proc))
+                finally:
+                    x.stop(proc)
+                self.assertEqual(read(data_file(app, "xinglu1.txt")),
+                                 xsession.tail_file_bytes(text))
+                self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))

@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
-"""End-to-end fault tests of the Windows program under Wine: a clipboard another program
-keeps open, odd data files, and fifty keys pressed in random order. The cases are in
+"""End-to-end fault tests of the Windows program under Wine; the cases are in
 fault_cases.py, shared with Linux.
 
-    wine_fault_test.py --app <win-build>/app --target <win-build>/targets/win32_target.exe [-v]
+    wine_fault_test.py --app <win-build>/app --target <win-build>/targets/win32_target.exe
+                       [--save-loop <win-build>/app-probes/save_loop.exe] [-v]
 
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options; TAIL_TEST_SEED
-repeats a run of random presses.
+repeats the random presses and kill moments.
 """
 
+import argparse
+import contextlib
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fault_cases  # noqa: E402
 import paste_cases  # noqa: E402
 import programs  # noqa: E402
+import winesession  # noqa: E402
 
 PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
                                os.environ.get("TAIL_WIN_TARGET"))
+SAVE_LOOP = os.environ.get("TAIL_WIN_SAVE_LOOP")
 
 
 class WineFaultTestCase(paste_cases.PasteTestCase):
@@ -37,5 +42,35 @@ class RandomPressTest(fault_cases.RandomPressCases, WineFaultTestCase):
     pass
 
 
+class DiskFullTest(fault_cases.DiskFullCases, WineFaultTestCase):
+    pass
+
+
+class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineFaultTestCase):
+    KILLS = 40  # a Windows process's start under Wine takes a good part of a second
+
+    def setUp(self):
+        if not SAVE_LOOP or not os.path.exists(SAVE_LOOP):
+            self.skipTest(f"save_loop.exe is not built: {SAVE_LOOP!r} (see --save-loop)")
+
+    def start_save_loop(self, app, first, last):
+        # `wine` execs the program: the process killed is the Windows program itself.
+        return subprocess.Popen(["wine", SAVE_LOOP, winesession.windows_path(app), str(first),
+                                 str(last)], env=self.x.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+
+
+class TrayMenuEndTest(fault_cases.TrayMenuEndCases, WineFaultTestCase):
+    def session_ends(self):
+        # Wine's log-off; the X server going away is the Linux program's case alone.
+        return [("the session ends", lambda: contextlib.nullcontext(self.x),
+                 self.program.end_session)]
+
+
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--save-loop")
+    args, rest = parser.parse_known_args()
+    SAVE_LOOP = args.save_loop or SAVE_LOOP
+    sys.argv = [sys.argv[0]] + rest
     programs.main(PROGRAM)
