@@ -577,7 +577,7 @@ void QtWindowSystem::fail(const char* what) {
 }
 
 void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, QCoreApplication::instance(), [this, fn = std::move(fn)] {
+    QTimer::singleShot(ms, &later_, [this, fn = std::move(fn)] {
         try {
             fn();
         } catch (const std::exception& e) {
@@ -637,7 +637,7 @@ void QtWindowSystem::unloaded(BrowserProxyWindow* window) {
 
 void QtWindowSystem::endIfNoWindowLater() {
     // Once the handler that closed the window has returned: it may load another.
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+    QTimer::singleShot(0, &later_, [this] {
         if (windows_.empty() && proxies_.empty() && !exitCode_)
             exit(0);
     });

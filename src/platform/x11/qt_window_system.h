@@ -127,6 +127,8 @@ class QtWindowSystem : public WindowSystem {
     FailureReport report_;
     std::optional<int> exitCode_;
     bool failed_ = false;
+    // The context of calls posted for later: they go with this window system.
+    QObject later_;
 };
 
 } // namespace tail
