@@ -30,7 +30,9 @@ class PressedF8Desktop : public Desktop {
         return pressed && key == HotKey::F8 ? 0x0001 : word;
     }
     ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
-    std::optional<std::string> clipboardText() override { return real_.clipboardText(); }
+    void readClipboardText(ClipboardReader done) override {
+        real_.readClipboardText(std::move(done));
+    }
     void sendChord(Chord c) override {
         real_.sendChord(c);
         if (c == Chord::CtrlV)

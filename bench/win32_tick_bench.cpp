@@ -74,7 +74,7 @@ int main() {
         toPaste.push_back(us(desktop.pasted - start));
         // A reader asks for the text: delayed rendering converts and hands it over.
         const auto renderStart = Clock::now();
-        const auto got = desktop.clipboardText();
+        const auto got = real.clipboardText();
         toRender.push_back(us(Clock::now() - renderStart));
         if (!got || *got != text) {
             std::fprintf(stderr, "the clipboard does not hold the slot's text\n");

@@ -46,9 +46,13 @@ class Desktop {
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.
     virtual ClipboardSet setClipboardText(std::string_view text) = 0;
-    // The clipboard's plain text with CR LF line ends; "" when it holds no text,
-    // nullopt when it cannot be read (another program holds it open).
-    virtual std::optional<std::string> clipboardText() = 0;
+    // Reads the clipboard's plain text with CR LF line ends and hands it to `done`:
+    // "" when it holds no text, nullopt when it cannot be read (another program
+    // holds it open, or its owner never answers). Never waits: `done` runs before
+    // this returns or later from the event loop, once. A later call replaces a
+    // pending read's callback; an empty one cancels it.
+    using ClipboardReader = std::function<void(std::optional<std::string>)>;
+    virtual void readClipboardText(ClipboardReader done) = 0;
 
     // Injects the chord into the window that has the keyboard focus; returns at once.
     virtual void sendChord(Chord chord) = 0;

@@ -30,10 +30,12 @@ void toggleLock(Window& form, const TailSlot& slot) {
 }
 
 void pasteIn(Window& form, Desktop& desktop, const TailSlot& slot) {
-    // Read first: a clipboard another program holds open must not cost the slot
-    // its text.
-    if (auto text = desktop.clipboardText())
-        form.setText(slot.text, *text);
+    // The slot changes only once the text is in: a clipboard another program holds
+    // open, or whose owner never answers, must not cost the slot its text.
+    desktop.readClipboardText([&form, &slot](std::optional<std::string> text) {
+        if (text)
+            form.setText(slot.text, *text);
+    });
 }
 
 void showCheckValues(const Window& form, Desktop& desktop) {

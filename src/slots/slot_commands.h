@@ -24,7 +24,9 @@ void toggleLock(Window& form, const TailSlot& slot);
 
 // Replaces the slot's text with the clipboard's text; no text on the clipboard
 // empties the slot. A clipboard that cannot be read leaves the slot as it was.
-// The clipboard itself is left unchanged.
+// The clipboard itself is left unchanged. The text may come in after this returns
+// (another program owns the clipboard): before `form` goes, cancel the read with
+// an empty Desktop::readClipboardText.
 void pasteIn(Window& form, Desktop& desktop, const TailSlot& slot);
 
 // Shows Check1 to Check3's values in three message boxes in turn, each after the

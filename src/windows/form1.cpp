@@ -79,6 +79,7 @@ void Form1::tellSaveProblems(const std::vector<FileProblem>& problems) {
 }
 
 void Form1::onUnload() {
+    desktop_.readClipboardText(nullptr); // a paste-in's text that has not come in stays out
     tellSaveProblems(saveFiles());
     if (window_)
         window_->removeTrayIcon();

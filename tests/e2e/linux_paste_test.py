@@ -16,12 +16,15 @@ each session's folder (logs, screenshots); a failed wait keeps it anyway.
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import paste_cases  # noqa: E402
 import programs  # noqa: E402
 import xsession  # noqa: E402
 from paste_cases import CHECK1, CHINESE, MULTI_LINE, PASTE_BOUND, TEXT1, TICK, slot_text  # noqa: E402
+from fault_cases import PASTE_IN1  # noqa: E402
+from persistence_cases import data_file, read  # noqa: E402
 from xsession import wait_until  # noqa: E402
 
 PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
@@ -57,6 +60,88 @@ class SameTickTest(paste_cases.SameTickCases, LinuxPasteTestCase):
 
 class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxPasteTestCase):
     pass
+
+
+class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
+    """"粘贴入内" reads another program's clipboard without waiting for it: the answers
+    come in as X events, a large text in pieces (INCR), and the keys keep working
+    meanwhile."""
+
+    MARKER = "slot 2 marker"
+    BIG = "".join(f"第{i:06d}行 line\n" for i in range(20_000))  # 360 KB
+    PIECE = 64 * 1024
+
+    def serve(self, offer, target):
+        """Another program owns the clipboard with `offer` as `target` alone, sending
+        anything over PIECE bytes in pieces; returns that process."""
+        path = self.x.path(f"offer-{time.monotonic_ns()}")
+        with open(path, "wb") as f:
+            f.write(offer.encode("utf-8") if isinstance(offer, str) else offer)
+        holder = self.x.start([os.path.join(os.path.dirname(self.program.target),
+                                            "clipboard-holder"),
+                               "--serve", path, target, str(self.PIECE)], name="clipboard-server")
+        self.addCleanup(self.x.stop, holder)
+        wait_until(lambda: self.x._alive(holder) and "holding" in self.x.log(holder).splitlines(),
+                   message="clipboard-holder owns the clipboard")
+        return holder
+
+    def slot1_now(self):
+        """What F8 puts on the clipboard: slot 1's text, "" when the slot is empty (F9
+        puts slot 2's marker there first)."""
+        self.press("F9")
+        wait_until(lambda: self.x.clipboard_read() == self.MARKER, timeout=PASTE_BOUND,
+                   message="F9 puts slot 2's marker on the clipboard")
+        self.press("F8")
+        try:
+            return wait_until(lambda: (t := self.x.clipboard_read()) != self.MARKER and t,
+                              timeout=3 * TICK)
+        except xsession.WaitTimeout:
+            return ""
+
+    def test_paste_in_takes_each_kind_of_offer(self):
+        # (case, what the owner offers, as which target, its last answer to the
+        # program, slot 1's text after the paste-in)
+        cases = [
+            ("lines ended by LF", "第一行\n第二行\n", "UTF8_STRING", "UTF8_STRING",
+             "第一行\r\n第二行\r\n"),
+            ("Latin-1 STRING alone", "résumé über à".encode("latin-1"), "STRING", "STRING",
+             "résumé über à"),
+            ("a picture alone", b"\x89PNG\r\n\x1a\n", "image/png", "TARGETS", ""),
+            ("360 KB in pieces", self.BIG, "UTF8_STRING", "UTF8_STRING",
+             self.BIG.replace("\n", "\r\n")),
+        ]
+        for name, offer, target, last_answer, expected in cases:
+            with self.subTest(name), self.own_run():
+                run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
+                holder = self.serve(offer, target)
+                self.x.activate(run.main_window)
+                self.click_control(run, PASTE_IN1)
+                wait_until(lambda: f"served {last_answer}" in self.x.log(holder).splitlines(),
+                           timeout=self.program.step_bound, message="the owner has answered")
+                self.x.activate(run.target_window)
+                wait_until(lambda: self.slot1_now() == self.program.on_x_clipboard(expected),
+                           timeout=3 * PASTE_BOUND, message=f"slot 1 holds the text ({name})")
+                # The slot holds exactly that text: its file after the close.
+                self.assertEqual(self.close_main_window(run), 0)
+                self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
+                                 xsession.tail_file_bytes(expected))
+
+    def test_keys_paste_while_paste_in_waits_for_an_owner_that_never_answers(self):
+        run = self.launch(tails={1: "一号尾巴", 2: "二号尾巴"})
+        holder = self.program.hold_clipboard(self.x, run.app)
+        self.addCleanup(self.x.stop, holder)
+        self.x.activate(run.main_window)
+        self.click_control(run, PASTE_IN1)
+        self.program.wait_clipboard_asked(self.x, holder)
+        self.x.activate(run.target_window)
+        self.press("F9")
+        # Well within the 5 s the program gives the owner: nothing waits for it.
+        record = self.wait_pastes(1, timeout=4 * TICK)
+        self.assertEqual(record["pastes"], ["二号尾巴"])
+        # Given up, the read leaves slot 1 as it was.
+        self.press("F8")
+        record = self.wait_pastes(2, timeout=6 * TICK + 5.0)
+        self.assertEqual(record["pastes"], ["二号尾巴", "一号尾巴"])
 
 
 class EditTest(LinuxPasteTestCase):

@@ -486,22 +486,28 @@ class XSession:
             return None
         return result.stdout.decode("utf-8", "replace")
 
-    def clipboard_write(self, text, selection="clipboard"):
-        """Makes an xclip process of the session own the selection with `text` (as
-        UTF8_STRING); returns once a reader gets it. The owner ends by itself when
-        another client takes the selection, else when the session closes."""
+    def clipboard_write(self, text, selection="clipboard", target="UTF8_STRING"):
+        """Makes an xclip process of the session own the selection with `text` (str, as
+        UTF-8, or bytes) offered as `target` alone; returns once a reader gets it. The
+        owner ends by itself when another client takes the selection, else when the
+        session closes."""
         if self._clipboard_owner is not None:
             self.stop(self._clipboard_owner)
         owner = self.start(
-            ["xclip", "-quiet", "-i", "-selection", selection, "-t", "UTF8_STRING"],
+            ["xclip", "-quiet", "-i", "-selection", selection, "-t", target],
             name="xclip-owner",
             stdin=subprocess.PIPE,
         )
-        owner.stdin.write(text.encode("utf-8"))
+        data = text.encode("utf-8") if isinstance(text, str) else text
+        owner.stdin.write(data)
         owner.stdin.close()
         self._clipboard_owner = owner
-        wait_until(lambda: self.clipboard_read(selection) == text, timeout=5,
-                   message="xclip owns the clipboard")
+        def offered():
+            result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target],
+                                    env=self.env, capture_output=True, timeout=10)
+            return result.returncode == 0 and result.stdout == data
+
+        wait_until(offered, timeout=10, message="xclip owns the clipboard")
         return owner
 
     # --- pictures ----------------------------------------------------------------------

@@ -14,6 +14,14 @@
 namespace tail {
 namespace {
 
+// Off screen Qt holds the clipboard itself, so the read is answered at once.
+std::optional<std::string> readNow(X11Desktop& desktop) {
+    std::optional<std::optional<std::string>> answer;
+    desktop.readClipboardText([&](std::optional<std::string> text) { answer = std::move(text); });
+    EXPECT_TRUE(answer.has_value()) << "answered at once";
+    return answer.value_or(std::nullopt);
+}
+
 TEST(X11Desktop, ClipboardTextHasCrLfLineEnds) {
     X11Keyboard keyboard;
     X11Desktop desktop(keyboard);
@@ -28,14 +36,14 @@ TEST(X11Desktop, ClipboardTextHasCrLfLineEnds) {
     };
     for (const auto& c : cases) {
         clipboard->setText(QString::fromUtf8(c.on));
-        EXPECT_EQ(desktop.clipboardText(), c.read) << c.on;
+        EXPECT_EQ(readNow(desktop), c.read) << c.on;
     }
     auto* picture = new QMimeData;
     picture->setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
     clipboard->setMimeData(picture);
-    EXPECT_EQ(desktop.clipboardText(), "") << "no text";
+    EXPECT_EQ(readNow(desktop), "") << "no text";
     clipboard->clear();
-    EXPECT_EQ(desktop.clipboardText(), "") << "nothing";
+    EXPECT_EQ(readNow(desktop), "") << "nothing";
 }
 
 TEST(X11Desktop, TheProgramFolderIsTheExecutablesFolderAsBytes) {

@@ -77,6 +77,40 @@ TEST_F(SlotCommandsTest, PasteInReplacesTheSlotWithTheClipboardsText) {
     }
 }
 
+TEST_F(SlotCommandsTest, PasteInFromAnOwnerThatAnswersLater) {
+    desktop.clipboardAnswersLater = true;
+    struct Case {
+        const char* name;
+        bool unreadable; // the owner never answers: the read is given up
+        std::string slotAfter;
+    } cases[] = {
+        {"the owner answers", false, "from the owner"},
+        {"the read is given up", true, "what it held"},
+    };
+    for (const auto& c : cases) {
+        win->setText("Text1", "what it held");
+        desktop.clipboard = "from the owner";
+        desktop.clipboardUnreadable = c.unreadable;
+        win->click("Command8");
+        EXPECT_EQ(win->text("Text1"), "what it held") << c.name << ": not before the answer";
+        // The keys are served while the read waits.
+        desktop.tap(HotKey::F8);
+        tick();
+        EXPECT_EQ(desktop.log.back(), "send ^v") << c.name;
+        desktop.answerClipboardRead();
+        EXPECT_EQ(win->text("Text1"), c.slotAfter) << c.name;
+    }
+}
+
+TEST_F(SlotCommandsTest, APendingPasteInIsDroppedWhenTheWindowUnloads) {
+    desktop.clipboardAnswersLater = true;
+    win->setText("Text2", "kept");
+    win->click("Command9");
+    ASSERT_TRUE(desktop.clipboardReadPending());
+    win->close();
+    EXPECT_FALSE(desktop.clipboardReadPending()) << "an answer after the save changes nothing";
+}
+
 TEST_F(SlotCommandsTest, PasteInOfNoTextLeavesAKeyThatDoesNothing) {
     win->setText("Text1", "old");
     desktop.clipboard.reset();

@@ -55,12 +55,21 @@ ClipboardSet FakeDesktop::setClipboardText(std::string_view text) {
     return ClipboardSet::Done;
 }
 
-std::optional<std::string> FakeDesktop::clipboardText() {
-    if (clipboardUnreadable) {
+void FakeDesktop::readClipboardText(ClipboardReader done) {
+    reader_ = std::move(done);
+    // The owner of the moment answers with what it holds now, whoever takes the
+    // clipboard meanwhile.
+    answer_ = clipboardUnreadable ? std::nullopt : std::optional(clipboard.value_or(""));
+    if (reader_ && !clipboardAnswersLater)
+        answerClipboardRead();
+}
+
+void FakeDesktop::answerClipboardRead() {
+    if (!reader_)
+        return;
+    if (!answer_)
         log.push_back("clipboard unreadable");
-        return std::nullopt;
-    }
-    return clipboard.value_or("");
+    std::exchange(reader_, nullptr)(answer_);
 }
 
 void FakeDesktop::sendChord(Chord chord) {

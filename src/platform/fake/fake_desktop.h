@@ -31,6 +31,10 @@ class FakeDesktop : public Desktop {
     bool clipboardFails = false;
     int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
     bool clipboardUnreadable = false; // another program holds it open
+    // Reads are answered by answerClipboardRead(), as another program's owner does.
+    bool clipboardAnswersLater = false;
+    void answerClipboardRead();
+    bool clipboardReadPending() const { return static_cast<bool>(reader_); }
     std::optional<std::string> folder = "/opt/tail";
     // The user's data home; none unless a test gives one, as on Windows.
     std::optional<std::string> dataHome;
@@ -44,7 +48,7 @@ class FakeDesktop : public Desktop {
 
     std::uint16_t keyState(HotKey key) override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::optional<std::string> clipboardText() override;
+    void readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
@@ -61,6 +65,8 @@ class FakeDesktop : public Desktop {
   private:
     std::map<HotKey, bool> latched_, down_;
     std::function<void()> fetched_;
+    ClipboardReader reader_;
+    std::optional<std::string> answer_;
     std::vector<std::string> claimed_;
 };
 

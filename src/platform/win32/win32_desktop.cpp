@@ -210,6 +210,13 @@ void Win32Desktop::render() {
         GlobalFree(h);
 }
 
+void Win32Desktop::readClipboardText(ClipboardReader done) {
+    // OpenClipboard fails at once on a clipboard another program holds open: the
+    // answer is always there at once.
+    if (done)
+        done(clipboardText());
+}
+
 std::optional<std::string> Win32Desktop::clipboardText() {
     if (!OpenClipboard(hwnd_))
         return std::nullopt; // another program holds it open

@@ -35,11 +35,16 @@ xcb_connection_t* qtConnection() {
 constexpr std::array<const char*, 5> kTextTargetNames{"UTF8_STRING", "TEXT", "COMPOUND_TEXT",
                                                       "text/plain", "text/plain;charset=utf-8"};
 
-std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &free);
-    return reply ? reply->atom : 0;
+// X programs end lines with LF alone; the program's texts end them with CR LF.
+std::string withCrLf(const QString& text) {
+    QString crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            crlf += u'\r';
+        crlf += text[i];
+    }
+    return crlf.toStdString();
 }
 
 } // namespace
@@ -61,6 +66,8 @@ X11Desktop::X11Desktop(X11Keyboard& keyboard)
         textTargets_[0] = XCB_ATOM_STRING;
         for (std::size_t i = 0; i < kTextTargetNames.size(); ++i)
             textTargets_[i + 1] = internAtom(c, kTextTargetNames[i]);
+        reader_ = std::make_unique<X11ClipboardReader>(
+            c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -75,6 +82,7 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
 }
 
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
+    ++clipboardTakes_;
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                        QClipboard::Clipboard);
@@ -82,29 +90,32 @@ ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
 
-std::optional<std::string> X11Desktop::clipboardText() {
-    // Asked first: an owner that dies while Qt waits for its answer still leaves
-    // the clipboard unread, not empty.
-    const bool owned = clipboardHasOwner();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data)
-        return std::string();
-    // An owner that offers nothing has not answered (Qt gives up after a while): its
-    // clipboard cannot be read, which is not the same as an empty one.
-    if (data->formats().isEmpty())
-        return owned ? std::nullopt : std::optional<std::string>(std::string());
-    if (!data->hasText())
-        return std::string();
-    // X programs end lines with LF alone; the program's texts end them with CR LF.
-    const QString text = data->text();
-    QString crlf;
-    crlf.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            crlf += u'\r';
-        crlf += text[i];
+void X11Desktop::readClipboardText(ClipboardReader done) {
+    if (reader_)
+        reader_->read(nullptr); // a read still pending is over
+    if (!done)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // The program's own text, or no X server (off screen): Qt has it at hand.
+    if (!reader_ || clipboard->ownsClipboard()) {
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        done(data && data->hasText() ? withCrLf(data->text()) : std::string());
+        return;
     }
-    return crlf.toStdString();
+    if (!clipboardHasOwner()) {
+        done(std::string());
+        return;
+    }
+    // Another program's: it answers when it will, or never. Once the program has
+    // taken the clipboard itself meanwhile, the owner asked may be the program: the
+    // slot keeps its text rather than take another slot's.
+    reader_->read(
+        [this, takes = clipboardTakes_, done = std::move(done)](std::optional<QByteArray> utf8) {
+            if (utf8 && clipboardTakes_ == takes)
+                done(withCrLf(QString::fromUtf8(*utf8)));
+            else
+                done(std::nullopt);
+        });
 }
 
 bool X11Desktop::clipboardHasOwner() const {
@@ -134,9 +145,13 @@ void X11Desktop::onPasteFetched(std::function<void()> fetched) {
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-    if (!fetched_ || !pasteSent_ || type != "xcb_generic_event_t")
+    if (type != "xcb_generic_event_t")
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
+    if (reader_ && reader_->handle(event))
+        return true;
+    if (!fetched_ || !pasteSent_)
+        return false;
     if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
         return false;
     auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);

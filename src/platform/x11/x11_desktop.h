@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/desktop.h"
 #include "platform/x11/single_copy.h"
+#include "platform/x11/x11_clipboard_reader.h"
 #include "platform/x11/x11_keyboard.h"
 
 #include <QAbstractNativeEventFilter>
@@ -13,7 +14,8 @@
 namespace tail {
 
 // The desktop operations on Linux/X11: keys through X11Keyboard, the clipboard
-// through Qt, web addresses through the desktop's URL opener.
+// through Qt and, for another program's text, X11ClipboardReader; web addresses
+// through the desktop's URL opener.
 class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventFilter {
   public:
     explicit X11Desktop(X11Keyboard& keyboard);
@@ -21,7 +23,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
 
     std::uint16_t keyState(HotKey key) override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::optional<std::string> clipboardText() override;
+    void readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
@@ -53,6 +55,10 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     // once its requests have settled.
     QTimer settle_;
     std::unique_ptr<SingleCopy> singleCopy_;
+    std::unique_ptr<X11ClipboardReader> reader_; // none off screen
+    // Counts the program's own takes of the clipboard: an answer to a read begun
+    // before the last one may be the program's own text.
+    unsigned clipboardTakes_ = 0;
 };
 
 } // namespace tail
