@@ -31,8 +31,9 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, xcb_window_
       clipboard_(internAtom(connection, "CLIPBOARD")), targets_(internAtom(connection, "TARGETS")),
       utf8_(internAtom(connection, "UTF8_STRING")),
       plainUtf8_(internAtom(connection, "text/plain;charset=utf-8")),
-      incr_(internAtom(connection, "INCR")),
-      property_(internAtom(connection, "XINGLU_TAIL_CLIPBOARD")) {
+      incr_(internAtom(connection, "INCR")), properties_{
+                                                 internAtom(connection, "XINGLU_TAIL_CLIPBOARD"),
+                                                 internAtom(connection, "XINGLU_TAIL_CLIPBOARD2")} {
     // An unmapped window of its own to receive the answer. It goes with the
     // connection: Qt may have closed that by the time this object goes.
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -48,10 +49,12 @@ void X11ClipboardReader::read(Done done) {
     done_ = std::move(done);
     inPieces_ = false;
     pieces_.clear();
-    if (done_)
+    if (done_) {
+        property_ = property_ == properties_[0] ? properties_[1] : properties_[0];
         ask(targets_);
-    else
+    } else {
         giveUp_.stop();
+    }
 }
 
 void X11ClipboardReader::ask(xcb_atom_t target) {
@@ -68,8 +71,10 @@ bool X11ClipboardReader::handle(const xcb_generic_event_t* event) {
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
         if (notify->requestor != window_)
             return false;
-        // An answer to a read given up, or to the other target, is no answer.
-        if (!done_ || inPieces_ || notify->target != target_)
+        // An answer to a read given up or to an earlier one, or for another target,
+        // is no answer.
+        if (!done_ || inPieces_ || notify->target != target_ ||
+            (notify->property != XCB_NONE && notify->property != property_))
             return true;
         if (notify->property == XCB_NONE) {
             refused();

@@ -6,6 +6,7 @@
 // whatever they hold, a picture too. Then the text, a large one in pieces (INCR).
 #include <QByteArray>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -44,7 +45,11 @@ class X11ClipboardReader {
 
     xcb_connection_t* connection_;
     xcb_window_t window_;
-    xcb_atom_t clipboard_, targets_, utf8_, plainUtf8_, incr_, property_;
+    xcb_atom_t clipboard_, targets_, utf8_, plainUtf8_, incr_;
+    // Reads take turns with two properties: an owner still sending a read's pieces
+    // after a new read began writes where the new one never looks.
+    std::array<xcb_atom_t, 2> properties_;
+    xcb_atom_t property_ = XCB_NONE; // this read's
     xcb_atom_t target_ = XCB_NONE;
     bool inPieces_ = false;
     QByteArray pieces_;
