@@ -18,7 +18,7 @@ import tempfile
 import time
 
 import xsession
-from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1, TICK
+from paste_cases import CHECK1, TEXT1, TICK, click_twips
 from persistence_cases import OPTIONS_FILE, data_file, read, snapshot
 from programs import MAIN_TITLE
 from xsession import holds_for, wait_until
@@ -26,14 +26,6 @@ from xsession import holds_for, wait_until
 PASTE_IN1 = (3840, 1440, 855, 255)  # slot 1's "粘贴入内", in twips
 COMMAND3 = (5760, 8160, 1215, 495)  # "后台运行"
 SEED = int(os.environ.get("TAIL_TEST_SEED", time.time_ns() % 1_000_000))
-
-
-def click_twips(x, main, rect):
-    """Clicks the middle of a control of the main window given in twips."""
-    scale = x.geometry(main)[2] / CLIENT_TWIPS[0]
-    left, top, width, height = rect
-    x.xdotool("mousemove", "0", "0")  # --sync waits for a move
-    x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=main)
 
 
 def edit_slot1(x, main, text, tick=True):

@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
 import xsession  # noqa: E402
-from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1  # noqa: E402
+from paste_cases import CHECK1, TEXT1, click_twips  # noqa: E402
 from persistence_cases import OPTIONS_FILE, data_file, read  # noqa: E402
 from programs import MAIN_TITLE  # noqa: E402
 
@@ -36,11 +36,7 @@ class SessionTestCase(unittest.TestCase):
         cls.program.check()
 
     def click(self, x, main, rect):
-        scale = x.geometry(main)[2] / CLIENT_TWIPS[0]
-        left, top, width, height = rect
-        x.xdotool("mousemove", "0", "0")  # --sync waits for a move
-        x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
-                window=main)
+        click_twips(x, main, rect)
 
     def edit_slot1(self, x, main, text, tick=True):
         """Replaces slot 1's text by typing and, with `tick`, clicks its option."""

@@ -6,7 +6,7 @@ data folder the program uses.
 
 import os
 
-from paste_cases import CLIENT_TWIPS, TEXT1
+from paste_cases import TEXT1, click_twips
 from programs import MAIN_TITLE
 from xsession import wait_until
 
@@ -21,11 +21,7 @@ class PackageCases:
         cls.x = cls.program.session(cls)
 
     def click(self, main, rect):
-        scale = self.x.geometry(main)[2] / CLIENT_TWIPS[0]
-        left, top, width, height = rect
-        self.x.xdotool("mousemove", "0", "0")
-        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
-                     window=main)
+        click_twips(self.x, main, rect)
 
     def paste_and_close(self, proc, data_folder, record_folder):
         """The started program `proc` pastes slot 1 and saves it into `data_folder`."""

@@ -30,6 +30,16 @@ LONE_LF = "行内的换行\n保留 (a lone LF is part of its line)"
 SLOT_FILES = {1: CHINESE, 2: MULTI_LINE, 3: LONE_LF}
 
 
+def click_twips(x, window, rect):
+    """Clicks the middle of a control of the main window given by its twips rectangle,
+    scaled by the window's real width: the program converts twips at the screen's DPI."""
+    scale = x.geometry(window)[2] / CLIENT_TWIPS[0]
+    left, top, width, height = rect
+    # mousemove --sync waits for a move: a pointer already there would never move.
+    x.xdotool("mousemove", "0", "0")
+    x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=window)
+
+
 def slot_text(file_text):
     """The text a slot holds after loading a file written by tail_file_bytes: a tail
     file is the text followed by one CR LF, and loading takes that line end off."""
@@ -91,11 +101,7 @@ class PasteTestCase(unittest.TestCase):
 
     def click_control(self, run, rect):
         """Clicks the middle of a control of the main window given by its twips rectangle."""
-        # Scale by the window's real width: the program converts twips at the screen's DPI.
-        scale = self.x.geometry(run.main_window)[2] / CLIENT_TWIPS[0]
-        left, top, width, height = rect
-        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
-                     window=run.main_window)
+        click_twips(self.x, run.main_window, rect)
 
     def close_main_window(self, run):
         """Closes the main window; returns the program's exit code."""

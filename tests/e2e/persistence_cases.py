@@ -12,7 +12,7 @@ import shutil
 import stat
 
 import xsession
-from paste_cases import CHECK1, CLIENT_TWIPS, TEXT1, TICK
+from paste_cases import CHECK1, TEXT1, TICK, click_twips
 from programs import MAIN_TITLE
 from xsession import holds_for, wait_until
 
@@ -56,12 +56,7 @@ class PersistenceCases:
         return self.x.wait_exit(proc, timeout=self.program.step_bound)
 
     def click(self, main, rect):
-        scale = self.x.geometry(main)[2] / CLIENT_TWIPS[0]
-        left, top, width, height = rect
-        # mousemove --sync waits for a move: a pointer already there would never move.
-        self.x.xdotool("mousemove", "0", "0")
-        self.x.click(round((left + width / 2) * scale), round((top + height / 2) * scale),
-                     window=main)
+        click_twips(self.x, main, rect)
 
     def start_and_edit_slot1(self, text):
         """Starts the program on an old tail, replaces slot 1's text and ticks its option."""
