@@ -31,6 +31,9 @@ png() {
     convert "$@" -strip -define png:exclude-chunks=date,time "$dst"
 }
 
+# at K : the file name's mark of a picture drawn at K times its size ("" or "@2x").
+at() { if [ "$1" != 1 ]; then printf '@%sx' "$1"; fi; }
+
 # calc EXPR : awk arithmetic, printed as the shortest decimal.
 calc() { awk "BEGIN { printf \"%g\", ($1) }"; }
 
@@ -107,40 +110,44 @@ draw_icon() {
     s=$1 px0=$2 py0=$3 px1=$4 py1=$5
     fx0=$6 fy0=$7 fx1=$8 fy1=$9 fw=${10}
     pcx=${11} pcy=${12} pr=${13}
-    big=$((s * SS))
+    # K=2 draws the icon at twice its size, for screens of 192 dpi: its file
+    # is then icon-SIZE@2x.png.
+    k=${K:-1}
+    ss=$((SS * k))
+    big=$((s * ss))
     step=$((s >= 48 ? 4 : 3))
     rules=$(awk -v y0="$fy0" -v y1="$py1" -v x0="$px0" -v x1="$px1" -v d=$step 'BEGIN {
         for (y = y0 + d; y < y1 - 1; y += d)
             printf "line %g,%g %g,%g ", x0 + 1.5, y + 0.5, x1 - 1.5, y + 0.5 }')
     frame="$(calc "$fx0 + $fw / 2"),$(calc "$fy0 + $fw / 2") $(calc "$fx1 - $fw / 2"),$(calc "$fy1 - $fw / 2")"
     # The font character: 84% of the frame's inside, thickened a little.
-    gw=$(calc "int(($fx1 - $fx0 - 2 * $fw) * 0.84 * $SS)")
-    gx=$(((fx0 + fx1) * SS / 2 - gw / 2))
-    gy=$(((fy0 + fy1) * SS / 2 - gw / 2))
+    gw=$(calc "int(($fx1 - $fx0 - 2 * $fw) * 0.84 * $ss)")
+    gx=$(((fx0 + fx1) * ss / 2 - gw / 2))
+    gy=$(((fy0 + fy1) * ss / 2 - gw / 2))
     src="$work/glyph.png"
     if [ -n "${GLYPH:-}" ]; then src="$work/blank.png"; fi
     convert -size ${big}x${big} xc:none \
         \( +clone -fill 'rgba(30,40,60,0.45)' \
-           -draw "scale $SS,$SS roundrectangle $((px0 + 1)),$((py0 + 1)) $((px1 + 1)),$((py1 + 1)) 2,2" \
-           -blur 0x$((SS / 2)) \) -composite \
-        -draw "scale $SS,$SS
+           -draw "scale $ss,$ss roundrectangle $((px0 + 1)),$((py0 + 1)) $((px1 + 1)),$((py1 + 1)) 2,2" \
+           -blur 0x$((ss / 2)) \) -composite \
+        -draw "scale $ss,$ss
                fill '$PAPER' stroke '$EDGE' stroke-width 1
                roundrectangle $px0.5,$py0.5 $((px1 - 1)).5,$((py1 - 1)).5 2,2
                stroke '$RULE' stroke-width 0.6 $rules
                fill white stroke '$INK' stroke-width $fw
                roundrectangle $frame 1.5,1.5" \
         \( "$src" -resize "${gw}x${gw}" \
-           -channel A -morphology Dilate Disk:$((SS * 3 / 10)) +channel \
+           -channel A -morphology Dilate Disk:$((ss * 3 / 10)) +channel \
            -fill "$INK" -colorize 100 \) \
         -gravity NorthWest -geometry +$gx+$gy -composite \
-        -draw "scale $SS,$SS stroke none
+        -draw "scale $ss,$ss stroke none
                fill 'rgba(60,20,20,0.35)'
                circle $pcx,$(calc "$pcy + $pr * 0.35") $(calc "$pcx + $pr * 1.05"),$(calc "$pcy + $pr * 0.35")
                fill '$PIN' stroke '$PIN_DARK' stroke-width $(calc "$pr > 3 ? 0.8 : 0.6")
                circle $pcx,$pcy $(calc "$pcx + $pr"),$pcy
                fill 'rgba(255,255,255,0.85)' stroke none
                circle $(calc "$pcx - $pr * 0.35"),$(calc "$pcy - $pr * 0.35") $(calc "$pcx - $pr * 0.05"),$(calc "$pcy - $pr * 0.35")" \
-        -filter box -resize "${s}x${s}" "$work/icon-$s.png"
+        -filter box -resize "$((s * k))x$((s * k))" "$work/icon-$s$(at "$k").png"
     if [ -n "${GLYPH:-}" ]; then
         w=$(identify -format %w "$work/$GLYPH.png")
         h=$(identify -format %h "$work/$GLYPH.png")
@@ -264,38 +271,52 @@ assert sorted(found) == sorted((n, b) for n in (48, 32, 24, 16) for b in (8, 32)
 PY
 
 # ------------------------------------------------------------ the motif
-# The icon's page at 64 px, for the banner.
+# The icon's page at 64 px, for the banner, and at 128 for its double size.
 draw_icon 64 7 7 57 63 12 17 52 57 3 32 10.5 6
+K=2 draw_icon 64 7 7 57 63 12 17 52 57 3 32 10.5 6
 
 # A fountain pen pointing left, drawn at 4x: nib, grip, barrel, clip.
-convert -size 256x40 xc:none -draw "
-    fill '#e2b13c' stroke '#8a6412' stroke-width 2
-    path 'M 4,20 L 60,6 L 60,34 Z'
-    stroke '#8a6412' stroke-width 2.5 line 10,20 46,20
-    fill '#8a6412' stroke none circle 46,20 50,20
-    fill '#39404f' stroke none roundrectangle 58,5 86,35 4,4
-    fill '#2a4d9a' stroke '#1b326b' stroke-width 2 roundrectangle 84,2 250,38 14,14
-    fill 'rgba(255,255,255,0.35)' stroke none roundrectangle 92,8 240,14 3,3
-    fill '#d9dde6' stroke '#8c93a3' stroke-width 1.5 roundrectangle 150,0 236,9 4,4" \
-    -filter box -resize 25% "$work/pen.png"
+for k in 1 2; do
+    convert -size 256x40 xc:none -draw "
+        fill '#e2b13c' stroke '#8a6412' stroke-width 2
+        path 'M 4,20 L 60,6 L 60,34 Z'
+        stroke '#8a6412' stroke-width 2.5 line 10,20 46,20
+        fill '#8a6412' stroke none circle 46,20 50,20
+        fill '#39404f' stroke none roundrectangle 58,5 86,35 4,4
+        fill '#2a4d9a' stroke '#1b326b' stroke-width 2 roundrectangle 84,2 250,38 14,14
+        fill 'rgba(255,255,255,0.35)' stroke none roundrectangle 92,8 240,14 3,3
+        fill '#d9dde6' stroke '#8c93a3' stroke-width 1.5 roundrectangle 150,0 236,9 4,4" \
+        -filter box -resize $((25 * k))% "$work/pen$(at $k).png"
+done
+
+# scaled K : the -draw primitive that draws the rest at K times its size.
+scaled() { if [ "$1" != 1 ]; then printf 'scale %s,%s ' "$1" "$1"; fi; }
 
 # --------------------------------------------------------------- banner
 # 500 x 90; the window shows about the left 470 pixels, so the name and
-# motif sit left of that and the right end is only background.
-convert -size 500x90 gradient:'#f7faff-#d6e4f8' \
-    -draw "fill '#c9daf3' stroke none circle 455,-20 540,-20
-           fill '#e4edfa' circle 430,100 480,100
-           stroke '#b9cdee' stroke-width 1 line 0,86 500,86
-           stroke '#1f52c0' stroke-width 2 line 0,88.5 500,88.5" \
-    \( "$work/icon-64.png" -background none -rotate -8 \) -gravity NorthWest -geometry +14+8 -composite \
-    \( "$work/pen.png" -background none -rotate -40 \) -geometry +52+34 -composite \
-    \( -background none -fill '#163c8e' -font "$SANS_BOLD" -pointsize 34 label:星鹿仔贴吧小尾巴 -trim +repage \
-       \( +clone -background 'rgba(255,255,255,0.9)' -shadow 100x2+0+0 \) +swap -background none -layers merge +repage \) \
-    -geometry +112+14 -composite \
-    \( -background none -fill '#5a6b88' -font "$SANS" -pointsize 14 label:'F8 · F9 · F10   一键贴上你的小尾巴' \) \
-    -geometry +116+58 -composite \
-    "$work/banner.png"
-png "PNG24:$out/banner.png" "$work/banner.png"
+# motif sit left of that and the right end is only background. Also drawn
+# at twice the size, for screens of 150 and 200 %: banner@2x.png.
+for k in 1 2; do
+    convert -size $((500 * k))x$((90 * k)) gradient:'#f7faff-#d6e4f8' \
+        -draw "$(scaled $k)fill '#c9daf3' stroke none circle 455,-20 540,-20
+               fill '#e4edfa' circle 430,100 480,100
+               stroke '#b9cdee' stroke-width 1 line 0,86 500,86
+               stroke '#1f52c0' stroke-width 2 line 0,88.5 500,88.5" \
+        \( "$work/icon-64$(at $k).png" -background none -rotate -8 \) -gravity NorthWest \
+        -geometry +$((14 * k))+$((8 * k)) -composite \
+        \( "$work/pen$(at $k).png" -background none -rotate -40 \) \
+        -geometry +$((52 * k))+$((34 * k)) -composite \
+        \( -background none -fill '#163c8e' -font "$SANS_BOLD" -pointsize $((34 * k)) \
+           label:星鹿仔贴吧小尾巴 -trim +repage \
+           \( +clone -background 'rgba(255,255,255,0.9)' -shadow 100x$((2 * k))+0+0 \) +swap \
+           -background none -layers merge +repage \) \
+        -geometry +$((112 * k))+$((14 * k)) -composite \
+        \( -background none -fill '#5a6b88' -font "$SANS" -pointsize $((14 * k)) \
+           label:'F8 · F9 · F10   一键贴上你的小尾巴' \) \
+        -geometry +$((116 * k))+$((58 * k)) -composite \
+        "$work/banner$(at $k).png"
+    png "PNG24:$out/banner$(at $k).png" "$work/banner$(at $k).png"
+done
 
 # ------------------------------------------------------------- emblem
 # The product family's emblem: a blue disc with a gold star, crowned by
@@ -324,43 +345,53 @@ convert -size 320x320 xc:none -draw "
 
 # -------------------------------------------------------------- splash
 # 446 x 301, white between black bands. The window cuts about one pixel
-# off the right and bottom edges, so nothing touches them.
+# off the right and bottom edges, so nothing touches them. Also drawn at
+# twice the size: splash@2x.jpg.
 text() { # text FONT SIZE COLOUR STRING : a trimmed transparent label
     convert -background none -fill "$3" -font "$1" -pointsize "$2" label:"$4" -trim +repage png:-
 }
-text "$SERIF_BOLD" 19 '#3b4250' 星鹿仔系列软件 >"$work/family.png"
-text "$SANS_BOLD" 31 '#163c8e' 星鹿仔贴吧小尾巴 >"$work/name.png"
-text "$SANS" 15 '#6b7385' By:Brisvan >"$work/author.png"
-text "$SANS_BOLD" 16 '#1f52c0' '点击访问软件主页' >"$work/visit.png"
-name_w=$(identify -format %w "$work/name.png")
-author_w=$(identify -format %w "$work/author.png")
-visit_w=$(identify -format %w "$work/visit.png")
-visit_x=$(((446 - visit_w) / 2 + 8))
-# Emblem and text column centred as one block.
-ex=$(((446 - 88 - 18 - name_w) / 2))
-tx=$((ex + 88 + 18))
-convert -size 446x301 xc:white \
-    -draw "fill black rectangle 0,0 445,37 rectangle 0,263 445,300
-           fill '#1f52c0' rectangle 0,38 445,39 rectangle 0,261 445,262" \
-    \( "$work/emblem.png" -filter box -resize 88x88 \) -gravity NorthWest -geometry +$ex+60 -composite \
-    "$work/family.png" -geometry +$((tx + 2))+70 -composite \
-    -draw "stroke '#c9d3e3' stroke-width 1 line $((tx + 2)),99.5 $((tx + name_w)),99.5" \
-    "$work/name.png" -geometry +$tx+108 -composite \
-    "$work/author.png" -geometry +$((tx + name_w - author_w))+156 -composite \
-    -draw "fill '#eef3fc' stroke '#9fb6e0' stroke-width 1
-           roundrectangle $((visit_x - 34)).5,201.5 $((visit_x + visit_w + 17)).5,233.5 16,16
-           fill '#1f52c0' stroke none
-           polygon $((visit_x - 22)),211 $((visit_x - 12)),217.5 $((visit_x - 22)),224" \
-    "$work/visit.png" -geometry +$visit_x+209 -composite \
-    "$work/splash.png"
-convert "$work/splash.png" -strip -quality 92 -sampling-factor 1x1 "$out/splash.jpg"
+for k in 1 2; do
+    text "$SERIF_BOLD" $((19 * k)) '#3b4250' 星鹿仔系列软件 >"$work/family.png"
+    text "$SANS_BOLD" $((31 * k)) '#163c8e' 星鹿仔贴吧小尾巴 >"$work/name.png"
+    text "$SANS" $((15 * k)) '#6b7385' By:Brisvan >"$work/author.png"
+    text "$SANS_BOLD" $((16 * k)) '#1f52c0' '点击访问软件主页' >"$work/visit.png"
+    name_w=$(identify -format %w "$work/name.png")
+    author_w=$(identify -format %w "$work/author.png")
+    visit_w=$(identify -format %w "$work/visit.png")
+    w=$((446 * k))
+    visit_x=$(((w - visit_w) / 2 + 8 * k))
+    # Emblem and text column centred as one block.
+    ex=$(((w - 88 * k - 18 * k - name_w) / 2))
+    tx=$((ex + 88 * k + 18 * k))
+    # half V : V + 0.5, at K times the size (a 1-pixel line's centre).
+    half() { calc "($1 + 0.5) * $k"; }
+    convert -size ${w}x$((301 * k)) xc:white \
+        -draw "fill black rectangle 0,0 $((w - 1)),$((38 * k - 1)) rectangle 0,$((263 * k)) $((w - 1)),$((301 * k - 1))
+               fill '#1f52c0' rectangle 0,$((38 * k)) $((w - 1)),$((40 * k - 1)) rectangle 0,$((261 * k)) $((w - 1)),$((263 * k - 1))" \
+        \( "$work/emblem.png" -filter box -resize $((88 * k))x$((88 * k)) \) -gravity NorthWest \
+        -geometry +$ex+$((60 * k)) -composite \
+        "$work/family.png" -geometry +$((tx + 2 * k))+$((70 * k)) -composite \
+        -draw "stroke '#c9d3e3' stroke-width $k line $((tx + 2 * k)),$(half 99) $((tx + name_w)),$(half 99)" \
+        "$work/name.png" -geometry +$tx+$((108 * k)) -composite \
+        "$work/author.png" -geometry +$((tx + name_w - author_w))+$((156 * k)) -composite \
+        -draw "fill '#eef3fc' stroke '#9fb6e0' stroke-width $k
+               roundrectangle $(calc "$visit_x - 34 * $k + 0.5 * $k"),$(half 201) $(calc "$visit_x + $visit_w + 17 * $k + 0.5 * $k"),$(half 233) $((16 * k)),$((16 * k))
+               fill '#1f52c0' stroke none
+               polygon $((visit_x - 22 * k)),$((211 * k)) $((visit_x - 12 * k)),$(calc "217.5 * $k") $((visit_x - 22 * k)),$((224 * k))" \
+        "$work/visit.png" -geometry +$visit_x+$((209 * k)) -composite \
+        "$work/splash.png"
+    convert "$work/splash.png" -strip -quality 92 -sampling-factor 1x1 "$out/splash$(at $k).jpg"
+done
 
 # -------------------------------------------------------- help window
-# The icon's motif at 110 px, on transparency.
+# The icon's motif at 110 px, on transparency, and at 220.
 draw_icon 110 11 11 99 107 21 30 89 98 4 55 19 10
 png "PNG32:$out/about-icon.png" "$work/icon-110.png"
+K=2 draw_icon 110 11 11 99 107 21 30 89 98 4 55 19 10
+png "PNG32:$out/about-icon@2x.png" "$work/icon-110@2x.png"
 
-# 70 x 75: a drawn head-and-shoulders silhouette in place of a photograph.
+# 70 x 75: a drawn head-and-shoulders silhouette in place of a photograph;
+# and 140 x 150.
 convert -size 280x300 gradient:'#e6eef9-#b3c5e2' -draw "
     fill '#7088b0' stroke none
     ellipse 140,318 112,96 0,360
@@ -368,5 +399,8 @@ convert -size 280x300 gradient:'#e6eef9-#b3c5e2' -draw "
     fill 'rgba(255,255,255,0.18)'
     ellipse 124,104 26,34 0,360
     fill none stroke '#8093b4' stroke-width 4 rectangle 2,2 277,297" \
-    -filter box -resize 70x75 "$work/portrait.png"
-png "PNG24:$out/portrait.png" "$work/portrait.png"
+    "$work/portrait-4x.png"
+for k in 1 2; do
+    convert "$work/portrait-4x.png" -filter box -resize $((70 * k))x$((75 * k)) "$work/portrait.png"
+    png "PNG24:$out/portrait$(at $k).png" "$work/portrait.png"
+done
