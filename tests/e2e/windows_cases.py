@@ -5,11 +5,14 @@ a unittest.TestCase whose `program` is a programs.LinuxProgram or WineProgram an
 to say (on Linux the signature page is a window of the helper xinglu-tail-web).
 
 Sizes and places are in twips, as the windows' definitions give them, and checked in
-pixels at the session's 96 dots per inch (15 twips to the pixel).
+pixels at the session's dots per inch (`dpi`, 96 unless a class says otherwise: 15
+twips to the pixel).
 """
 
 import http.server
 import os
+import re
+import subprocess
 import threading
 
 import xsession
@@ -35,7 +38,25 @@ FORUM_LINK = (240 + 960, 2880 + 1440, 1200, 255)  # "点击进入"
 HOMEPAGE_LINK_START = (240 + 960, 2880 + 1800, 180, 255)
 FORUM = "https://tieba.example.org/f?kw=test"
 HOMEPAGE = "https://home.example.org/"
-DPI_SCALE = 15  # twips to the pixel at 96 dpi
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "windows",
+                      "assets")
+# Each window's pictures: the window's title, the control's rectangle in its window's
+# client area (twips; a panel's controls from the panel's corner), the picture's file,
+# and a point near the bottom-right corner of what the window shows of the picture, in
+# the picture's own pixels, where its colour is flat for a pixel or two around.
+PICTURES = (
+    # The splash cuts the picture at its client area's right edge (6680 twips).
+    ("splash", SPLASH_TITLE, (0, 0, 6750, 4500), "splash.jpg", (438, 294)),
+    # The window cuts the banner at 7170 twips; its control at 1335 (89 pixels of 90).
+    ("main banner", MAIN_TITLE, (0, 0, 7575, 1335), "banner.png", (470, 88)),
+    # Image2 in panel Picture1 at (240, 120): the frame's right edge, in the icon's blue.
+    ("help icon", HELP_TITLE, (240 + 120, 120 + 360, 1650, 1650), "about-icon.png", (87, 90)),
+    # Image1 in panel Picture2 at (240, 2880): the shoulders, above the link label that
+    # lies over the picture's last rows (from 1440 twips, its row 72).
+    ("help portrait", HELP_TITLE, (240 + 3360, 2880 + 360, 1050, 1125), "portrait.png",
+     (55, 69)),
+)
+COLOUR_TOLERANCE = 40  # per channel: JPEG decoders and the scaling's filter differ
 
 # An alert, a confirmation and a script error; then a request that says what the
 # confirmation answered: the page went on, nobody had to close a dialog.
@@ -80,11 +101,23 @@ class PageServer:
         self.httpd.server_close()
 
 
-def px(twips):
-    return round(twips / DPI_SCALE)
+def px(twips, dpi=96):
+    return round(twips * dpi / 1440)
 
 
-class WindowsCases:
+def picture_colour(file, point):
+    """The colour of one pixel of a picture file, as (r, g, b)."""
+    out = subprocess.run(["convert", os.path.join(ASSETS, file), "-crop", "1x1+%d+%d" % point,
+                          "-depth", "8", "txt:-"], capture_output=True, text=True,
+                         check=True).stdout
+    return tuple(int(v) for v in re.search(r"^0,0: \((\d+),(\d+),(\d+)", out, re.M).groups())
+
+
+class WindowsSteps:
+    """What the cases do in the windows, as a user would."""
+
+    dpi = 96  # the session's, as its class asks for it
+
     def start(self, web=None, raw_tails=None):
         """Starts the program with [web] settings in its options file; returns
         (app folder, process)."""
@@ -120,7 +153,7 @@ class WindowsCases:
     def click(self, wid, rect):
         left, top, width, height = rect
         self.x.activate(wid)
-        self.x.click(px(left + width / 2), px(top + height / 2), window=wid)
+        self.x.click(px(left + width / 2, self.dpi), px(top + height / 2, self.dpi), window=wid)
 
     def opened(self):
         try:
@@ -131,7 +164,7 @@ class WindowsCases:
 
     def assert_client(self, wid, client):
         _, _, width, height = self.x.geometry(wid)
-        self.assertEqual((width, height), (px(client[0]), px(client[1])))
+        self.assertEqual((width, height), (px(client[0], self.dpi), px(client[1], self.dpi)))
 
     def assert_centred(self, wid):
         screen_w, screen_h = self.screen()
@@ -172,6 +205,56 @@ class WindowsCases:
         holds_for(lambda: sorted(self.program.shown_titles(self.x, proc)) == sorted(titles),
                   1.0, message=message)
 
+    def colour_at(self, wid, point):
+        """The screen's colour at a point of window `wid`'s client area, as (r, g, b)."""
+        left, top, _, _ = self.x.geometry(wid)
+        out = self.x.run(["import", "-window", "root", "-crop",
+                          "1x1+%d+%d" % (left + point[0], top + point[1]), "-depth", "8",
+                          "txt:-"], timeout=30).stdout
+        return tuple(int(v) for v in re.search(r"^0,0: \((\d+),(\d+),(\d+)", out, re.M).groups())
+
+    def assert_pictures_shown(self, wid, title, bound):
+        """Waits until every picture of the window titled `title` shows its own colour at
+        its point, scaled to the session's dpi from the control's corner."""
+        wanted = []
+        for what, window, rect, file, point in PICTURES:
+            if window == title:
+                # The middle of the picture's pixel, on the screen at this dpi.
+                at = tuple(px(rect[i], self.dpi) + int((point[i] + 0.5) * self.dpi / 96)
+                           for i in (0, 1))
+                wanted.append((what, at, picture_colour(file, point)))
+        seen = {}
+
+        def shown():
+            for what, at, colour in wanted:
+                seen[what] = self.colour_at(wid, at)
+                if max(abs(a - b) for a, b in zip(seen[what], colour)) > COLOUR_TOLERANCE:
+                    return False
+            return True
+
+        try:
+            wait_until(shown, timeout=bound, interval=0.1, message=f"{title}'s pictures shown")
+        except AssertionError:
+            self.fail(f"at {self.dpi} dpi: " + "; ".join(
+                f"{what} at {at} is {seen.get(what)}, its picture's {colour}"
+                for what, at, colour in wanted) + f" (screen: {self.x.screenshot()})")
+
+
+class PictureCases(WindowsSteps):
+    def test_each_picture_fills_its_frame(self):
+        # Each at its size in twips, the dpi's share of its pixels: its bottom-right
+        # corner is the picture's, whatever the dpi, not a band of the panel below.
+        _, proc = self.start()
+        # The splash shows for 3 s: its check is bound by that.
+        splash = self.program.wait_window(self.x, SPLASH_TITLE, proc)
+        self.assert_pictures_shown(splash, SPLASH_TITLE, 2.5)
+        main = self.program.wait_window(self.x, MAIN_TITLE, proc)
+        self.assert_pictures_shown(main, MAIN_TITLE, self.step())
+        helpw = self.open_window(main, COMMAND4, HELP_TITLE, proc)
+        self.assert_pictures_shown(helpw, HELP_TITLE, self.step())
+
+
+class WindowsCases(PictureCases):
     # --- the cases ---------------------------------------------------------------------
 
     def test_the_splash_shows_alone_then_hands_over_to_the_main_window(self):

@@ -34,5 +34,24 @@ class WineWindowsTest(windows_cases.WindowsCases, unittest.TestCase):
         pass
 
 
+class WinePicturesAtDpi(windows_cases.PictureCases):
+    """The pictures' cases at a screen of `dpi` dots per inch; the class above has 96."""
+
+    program = PROGRAM
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+        # The usual screen at this density: as many inches, so the windows fit.
+        cls.x = cls.program.session(cls, dpi=cls.dpi, screen=f"{1280 * cls.dpi // 96}x"
+                                    f"{1024 * cls.dpi // 96}x24")
+
+
+# Windows' scalings of 125, 150 and 200 %.
+for _dpi in (120, 144, 192):
+    _name = f"WinePicturesAt{_dpi}Dpi"
+    globals()[_name] = type(_name, (WinePicturesAtDpi, unittest.TestCase), {"dpi": _dpi})
+
+
 if __name__ == "__main__":
     programs.main(PROGRAM)

@@ -356,17 +356,23 @@ TEST(Win32WindowKinds, BordersTaskbarButtonsAndPlaces) {
     }
 }
 
-// The pictures of the program's list, as the windows name them: decoded at their
-// own size from the resources the tests' program carries too.
-TEST(Win32Pictures, EachNamedPictureIsDecodedAtItsSize) {
+// The pictures of the program's list, as the windows name them, from the resources
+// the tests' program carries too: made at their size in twips at each DPI, 15 twips
+// to the pixel at 96 (MulDiv rounds half up: 446 x 1.25 is 558).
+TEST(Win32Pictures, EachNamedPictureIsMadeAtItsSizeInTwips) {
     const struct {
         const char* name;
+        UINT dpi;
         LONG width, height;
     } cases[] = {
-        {"banner", 500, 90}, {"splash", 446, 301}, {"about-icon", 110, 110}, {"portrait", 70, 75}};
+        {"banner", 96, 500, 90},    {"splash", 96, 446, 301},      {"about-icon", 96, 110, 110},
+        {"portrait", 96, 70, 75},   {"splash", 120, 558, 376},     {"splash", 144, 669, 452},
+        {"splash", 192, 892, 602},  {"about-icon", 144, 165, 165}, {"portrait", 120, 88, 94},
+        {"banner", 288, 1500, 270},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        HBITMAP picture = win32::loadPicture(GetModuleHandleW(nullptr), c.name);
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.dpi << " dpi");
+        HBITMAP picture = win32::loadPicture(GetModuleHandleW(nullptr), c.name, c.dpi);
         ASSERT_TRUE(picture);
         BITMAP bm{};
         GetObjectW(picture, sizeof bm, &bm);
@@ -375,27 +381,74 @@ TEST(Win32Pictures, EachNamedPictureIsDecodedAtItsSize) {
         EXPECT_EQ(bm.bmBitsPixel, 32);
         DeleteObject(picture);
     }
-    EXPECT_FALSE(win32::loadPicture(GetModuleHandleW(nullptr), "nothing"));
+    EXPECT_FALSE(win32::loadPicture(GetModuleHandleW(nullptr), "nothing", 96));
+    EXPECT_FALSE(win32::loadPicture(GetModuleHandleW(nullptr), "nothing", 192));
 }
 
-TEST(Win32Pictures, AnImageShowsItsPictureUnscaledOverThePanelColour) {
+// The pixels of a 32-bit bitmap, rows top first.
+std::vector<std::uint32_t> pixelsOf(HBITMAP bitmap) {
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return pixels;
+}
+
+TEST(Win32Pictures, AtTwice96DpiADoubleSizePictureBringsItsOwnDetail) {
+    // Scaled up, the normal picture would give blocks of 2 x 2 equal pixels.
+    for (const char* name : {"banner", "splash", "about-icon", "portrait"}) {
+        SCOPED_TRACE(name);
+        HBITMAP picture = win32::loadPicture(GetModuleHandleW(nullptr), name, 192);
+        ASSERT_TRUE(picture);
+        BITMAP bm{};
+        GetObjectW(picture, sizeof bm, &bm);
+        const std::vector<std::uint32_t> p = pixelsOf(picture);
+        DeleteObject(picture);
+        int mixed = 0;
+        const auto at = [&](LONG x, LONG y) {
+            return p[static_cast<std::size_t>(y * bm.bmWidth + x)];
+        };
+        for (LONG y = 0; y + 1 < bm.bmHeight; y += 2)
+            for (LONG x = 0; x + 1 < bm.bmWidth; x += 2)
+                if (at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) ||
+                    at(x, y) != at(x + 1, y + 1))
+                    ++mixed;
+        EXPECT_GT(mixed, 100);
+    }
+}
+
+// A window of one image: `picture` in a control of `rect`, alone in its client area.
+struct PicturedWindow {
+    std::array<ControlDef, 1> controls;
+    WindowDef def;
+    PicturedWindow(std::string_view picture, Twips rect) {
+        controls[0].kind = ControlKind::Image;
+        controls[0].name = "Image1";
+        controls[0].rect = rect;
+        controls[0].picture = picture;
+        def = WindowDef{.name = "Pictured",
+                        .caption = "pictured",
+                        .clientWidth = rect.left + rect.width,
+                        .clientHeight = rect.top + rect.height,
+                        .controls = controls};
+    }
+};
+
+TEST(Win32Pictures, AnImageShowsItsPictureAtItsOwnSizeOverThePanelColour) {
     // 2400 twips: 160 pixels for a picture of 110, whose corners are transparent.
-    static constexpr std::array kControls = [] {
-        ControlDef image{};
-        image.kind = ControlKind::Image;
-        image.name = "Image1";
-        image.rect = {0, 0, 2400, 2400};
-        image.picture = "about-icon";
-        return std::array{image};
-    }();
-    static const WindowDef kDef{.name = "Pictured",
-                                .caption = "pictured",
-                                .clientWidth = 2400,
-                                .clientHeight = 2400,
-                                .controls = kControls};
+    static const PicturedWindow kWindow("about-icon", {0, 0, 2400, 2400});
     Win32Harness harness;
     WindowHandler handler;
-    auto& window = harness.win32(harness.windows.load(kDef, handler));
+    auto& window = harness.win32(harness.windows.load(kWindow.def, handler));
     window.show();
     harness.settle();
     const HWND image = window.controlWindow("Image1");
@@ -408,6 +461,38 @@ TEST(Win32Pictures, AnImageShowsItsPictureUnscaledOverThePanelColour) {
     EXPECT_EQ(corner, face) << "a transparent pixel shows the colour below";
     EXPECT_NE(middle, face) << "the picture is drawn";
     EXPECT_EQ(beyond, face) << "never stretched to the control's size";
+}
+
+TEST(Win32Pictures, AWindowMovedToAScreenOfAnotherDpiRedrawsItsPictureAtThatDpi) {
+    // The portrait is opaque and fills its control at every DPI.
+    static const PicturedWindow kWindow("portrait", {0, 0, 1050, 1125});
+    Win32Harness harness;
+    WindowHandler handler;
+    auto& window = harness.win32(harness.windows.load(kWindow.def, handler));
+    window.show();
+    harness.settle();
+    const HWND image = window.controlWindow("Image1");
+    UpdateWindow(image); // drawn at 96 DPI first: a redraw must cover all of it
+    RECT r{};
+    GetWindowRect(window.hwnd(), &r);
+    SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&r));
+    harness.settle();
+    RECT client{};
+    GetClientRect(image, &client);
+    ASSERT_EQ(client.right, 140);
+    ASSERT_EQ(client.bottom, 150);
+    HBITMAP expected = win32::loadPicture(GetModuleHandleW(nullptr), "portrait", 192);
+    const std::vector<std::uint32_t> wanted = pixelsOf(expected);
+    DeleteObject(expected);
+    UpdateWindow(image);
+    HDC dc = GetDC(image);
+    // Where the picture at 96 DPI showed other parts of it, and its bottom-right.
+    for (POINT p : {POINT{35, 30}, POINT{60, 70}, POINT{20, 120}, POINT{136, 146}}) {
+        const std::uint32_t w = wanted[static_cast<std::size_t>(p.y * 140 + p.x)];
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF))
+            << "at " << p.x << ", " << p.y;
+    }
+    ReleaseDC(image, dc);
 }
 
 // A click on Command1 closes the window and then loads the next one, if any.

@@ -259,9 +259,7 @@ void Win32Window::createWindowed(HINSTANCE instance, const ControlDef& d) {
         if (const Rgb* rgb = d.foreColor)
             c.brush = CreateSolidBrush(RGB(rgb->r, rgb->g, rgb->b));
     }
-    if (hasPicture(d.kind) && !d.picture.empty())
-        c.picture = win32::loadPicture(instance, d.picture);
-    controls_.push_back(c);
+    controls_.push_back(c); // its picture comes with the layout, at the window's DPI
 }
 
 HFONT Win32Window::fontFor(const ControlDef& def) const {
@@ -287,9 +285,15 @@ void Win32Window::layout(UINT dpi) {
         wcsncpy(f.lfFaceName, family.c_str(), LF_FACESIZE - 1);
         fonts_[font] = CreateFontIndirectW(&f);
     }
-    for (const auto& c : controls_) {
+    for (auto& c : controls_) {
         if (!c.hwnd)
             continue;
+        if (hasPicture(c.def->kind) && !c.def->picture.empty() && c.pictureDpi != dpi) {
+            if (c.picture)
+                DeleteObject(c.picture);
+            c.picture = win32::loadPicture(instance_, c.def->picture, dpi);
+            c.pictureDpi = dpi;
+        }
         // In its container's client area: a panel's controls move with the panel.
         const Twips& r = c.def->rect;
         int width = MulDiv(r.width, d, 1440), height = MulDiv(r.height, d, 1440);
@@ -305,7 +309,9 @@ void Win32Window::layout(UINT dpi) {
         else if (c.def->kind == ControlKind::Label)
             fitLabelLine(c, width, height);
     }
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    // The controls too: a picture made for the new DPI is drawn over all of its control,
+    // not only over the part a larger size uncovers.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     if (oldDefault)
         DeleteObject(oldDefault);
     for (auto& [font, handle] : oldFonts)
@@ -371,7 +377,7 @@ void Win32Window::draw(const DRAWITEMSTRUCT& item) {
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     if (!c || !c->picture)
         return;
-    // At its own size from the top-left corner, as the window's pictures are drawn.
+    // From the top-left corner, made at its size in twips at the window's DPI.
     win32::drawPicture(item.hDC, c->picture);
 }
 

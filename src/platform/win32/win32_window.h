@@ -76,6 +76,7 @@ class Win32Window : public Window {
         HMENU menu = nullptr; // a menu's pop-up; an entry's: the menu it is in
         std::string caption;  // a menu's own caption, which no pop-up shows
         HBITMAP picture = nullptr;
+        UINT pictureDpi = 0;    // the DPI the picture was made for
         HBRUSH brush = nullptr; // lines: their colour
     };
 
