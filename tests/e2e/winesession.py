@@ -75,13 +75,15 @@ class WineSession(xsession.XSession):
             self.set_dpi(self.dpi)
 
     def set_dpi(self, dpi):
-        """Sets the DPI that programs started from now on see."""
-        for key in (r"HKCU\Control Panel\Desktop",
-                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
-            reg = self.start(["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
-                              "/d", str(dpi), "/f"], name="reg")
-            if self.wait_exit(reg, timeout=60) != 0:
-                raise RuntimeError(f"cannot set LogPixels:\n{self.log(reg)}")
+        """Sets the DPI that programs started from now on see. Wine 8 reads the user's
+        LogPixels (HKCU\\Control Panel\\Desktop) and, only where that is missing, the
+        machine's (HKEY_CURRENT_CONFIG\\Software\\Fonts, 96 in a new prefix): with 120 in
+        the first and 144 in the second, GetDeviceCaps, GetDpiForSystem and
+        GetDpiForWindow all gave 120."""
+        reg = self.start(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                          "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], name="reg")
+        if self.wait_exit(reg, timeout=60) != 0:
+            raise RuntimeError(f"cannot set LogPixels:\n{self.log(reg)}")
 
     def start_exe(self, exe, args=(), name=None, **popen):
         """Starts a Windows program of the session under Wine."""
