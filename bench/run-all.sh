@@ -22,5 +22,6 @@ run "$linux/bench/tail_files_bench"
 if [ -n "$windows" ]; then
     run python3 "$here/run-windows.py" "$windows"
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/tail_files_bench.exe"
+    run sh "$here/../cmake/wine-run.sh" "$windows/bench/picture_bench.exe"
 fi
 exit $status
