@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots of the program's four windows, on Linux and under Wine.
+"""Takes the README's screenshots of the program's four windows, on Linux and under Wine,
+the Windows program also at 150 % (144 dpi: windows-150-*.png).
 
 Each program runs on a private virtual display with a copy of its folder: sample tails in
 the slots and a signature page served on 127.0.0.1 (made here, in this file). The splash is
@@ -37,10 +38,13 @@ border:1px solid #d6deeb;border-radius:4px;list-style:none}</style></head><body>
 <li>今天也要好好吃饭。</li><li>温柔半两，从容一生。</li><li>山高路远，看世界也找自己。</li>
 </ul></body></html>""".encode("utf-8")
 
-# Centres of the main window's buttons, in pixels at 96 dpi from its client corner.
-COMMAND2 = ((240 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 签名大全
-COMMAND4 = ((2080 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 使用说明
-CLOSE_HELP = ((2280 + 1095 // 2) // 15, (5400 + 375 // 2) // 15)  # 关闭 of the help window
+
+
+def centre(rect, dpi):
+    """The centre of a control's rectangle in twips, in pixels at `dpi` from its client
+    area's corner."""
+    left, top, width, height = rect
+    return windows_cases.px(left + width / 2, dpi), windows_cases.px(top + height / 2, dpi)
 
 
 def frame_extents(x, wid):
@@ -76,7 +80,7 @@ def settled(x, wid, dest):
     print(f"  {dest}")
 
 
-def take(program, session, prefix, out):
+def take(program, session, prefix, out, dpi=96):
     server = windows_cases.PageServer(PAGE, "/signatures?keyword=demo")
     with session as x:
         app = program.prepare_app(x, tails=TAILS, options={1: 0, 2: 1, 3: 0})
@@ -89,15 +93,15 @@ def take(program, session, prefix, out):
         x.move_pointer(1, 1)
         settled(x, main, os.path.join(out, f"{prefix}-main.png"))
 
-        x.click(*COMMAND4, window=main)
+        x.click(*centre(windows_cases.COMMAND4, dpi), window=main)
         help_window = x.wait_window(name=HELP_TITLE, timeout=program.step_bound, proc=proc)
         x.move_pointer(1, 1)
         settled(x, help_window, os.path.join(out, f"{prefix}-help.png"))
-        x.click(*CLOSE_HELP, window=help_window)
+        x.click(*centre(windows_cases.HELP_CLOSE, dpi), window=help_window)
         wait_until(lambda: not x.find_windows(name=HELP_TITLE), timeout=program.step_bound,
                    message="the help window closes")
 
-        x.click(*COMMAND2, window=main)
+        x.click(*centre(windows_cases.COMMAND2, dpi), window=main)
         page = x.wait_window(name=PAGE_TITLE, timeout=program.start_bound, proc=proc)
         x.move_pointer(1, 1)
         settled(x, page, os.path.join(out, f"{prefix}-signatures.png"))
@@ -120,6 +124,10 @@ def main():
         program = programs.WineProgram(args.windows_app)
         take(program, winesession.WineSession(name="screenshots-wine", trayer=True), "windows",
              args.out)
+        print("Windows (Wine) at 150 %:")
+        take(program, winesession.WineSession(name="screenshots-wine-150", trayer=True, dpi=144,
+                                              screen="1920x1536x24"),
+             "windows-150", args.out, dpi=144)
 
 
 if __name__ == "__main__":
