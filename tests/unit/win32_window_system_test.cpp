@@ -5,8 +5,11 @@
 // real pop-up menu.
 #include "conformance/window_system_cases.h"
 #include "platform/win32/picture.h"
+#include "platform/win32/wide.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
+#include "windows/form1_def.h"
+#include "windows/secondary_defs.h"
 
 #include <array>
 #include <chrono>
@@ -493,6 +496,46 @@ TEST(Win32Pictures, AWindowMovedToAScreenOfAnotherDpiRedrawsItsPictureAtThatDpi)
             << "at " << p.x << ", " << p.y;
     }
     ReleaseDC(image, dc);
+}
+
+// The program's windows at the scalings users choose: no label of one line wraps
+// the end of its caption out of sight. Fonts are whole pixels, so a caption can be
+// wider at one DPI than its points say (10.5 points at 120 DPI: 18 pixels, not 17.5).
+TEST(Win32Layout, EveryOneLineCaptionFitsItsLabelAtEachDpi) {
+    for (const WindowDef* def : {&kForm1, &kForm2}) {
+        Win32Harness harness;
+        WindowHandler handler;
+        auto& window = harness.win32(harness.windows.load(*def, handler));
+        for (UINT dpi : {96u, 120u, 144u, 192u}) {
+            RECT r{};
+            GetWindowRect(window.hwnd(), &r);
+            SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&r));
+            for (const ControlDef& c : def->controls) {
+                if (c.kind != ControlKind::Label || c.autoSize || c.caption.empty())
+                    continue;
+                SCOPED_TRACE(testing::Message() << def->name << "." << c.name << " at " << dpi);
+                const HWND label = window.controlWindow(c.name);
+                HDC dc = GetDC(label);
+                HGDIOBJ old = SelectObject(
+                    dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+                TEXTMETRICW metrics{};
+                GetTextMetricsW(dc, &metrics);
+                const std::wstring caption = win32::widen(c.caption);
+                RECT line{};
+                DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &line,
+                          DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+                SelectObject(dc, old);
+                ReleaseDC(label, dc);
+                RECT client{};
+                GetClientRect(label, &client);
+                if (client.bottom >= 2 * metrics.tmHeight)
+                    continue; // a label of several lines wraps its caption
+                EXPECT_GE(client.right, line.right) << "the caption is cut";
+                EXPECT_GE(client.bottom, metrics.tmHeight) << "the line is cut";
+            }
+        }
+    }
 }
 
 // A click on Command1 closes the window and then loads the next one, if any.

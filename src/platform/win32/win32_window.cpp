@@ -334,15 +334,26 @@ void Win32Window::sizeLabel(const Control& c) {
 
 void Win32Window::fitLabelLine(const Control& c, int width, int height) {
     // A caption's line is never cut: a fallback for the Song faces may have taller
-    // lines than the sizes the tables were drawn for.
+    // lines than the sizes the tables were drawn for, and a font of whole pixels may
+    // be wider than its points at this DPI (10.5 points are 17.5 pixels at 120 DPI,
+    // drawn at 18), which would wrap the end of a one-line caption out of sight.
+    const int length = GetWindowTextLengthW(c.hwnd);
+    std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(c.hwnd, caption.data(), length + 1);
     HDC dc = GetDC(c.hwnd);
     HGDIOBJ old = SelectObject(dc, fontFor(*c.def));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
+    RECT line{};
+    DrawTextW(dc, caption.c_str(), length, &line,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(c.hwnd, dc);
-    if (height < metrics.tmHeight)
-        SetWindowPos(c.hwnd, nullptr, 0, 0, width, metrics.tmHeight,
+    const bool oneLine = height < 2 * metrics.tmHeight && caption.find(L'\n') == std::wstring::npos;
+    const int fitWidth = oneLine ? std::max<int>(width, line.right - line.left) : width;
+    const int fitHeight = std::max<int>(height, metrics.tmHeight);
+    if (fitWidth != width || fitHeight != height)
+        SetWindowPos(c.hwnd, nullptr, 0, 0, fitWidth, fitHeight,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
