@@ -161,24 +161,35 @@ draw_icon 48 5 5 43 47 9 13 39 43 2 24 8 4.5
 GLYPH=glyph-32 draw_icon 32 3 3 29 31 5 8 27 30 2 16 5 3.2
 GLYPH=glyph-24 draw_icon 24 2 3 22 24 4 6 20 22 1 12 4 2.6
 GLYPH=glyph-16 draw_icon 16 0 2 16 16 0 2 16 16 1 8 2.3 2.3
+# The sizes Windows asks for at 125 and 200 %: small 20, large 40 and 64.
+draw_icon 64 7 7 57 63 12 17 52 57 3 32 10.5 6
+draw_icon 40 4 4 36 39 7 11 32 36 2 20 6.5 3.8
+GLYPH=glyph-16 draw_icon 20 1 2 19 20 3 5 17 19 1 10 3.5 2.4
 
+# The Linux program's icons are files of their own; the other sizes go only
+# into icon.ico.
 for s in 48 32 24 16; do png "PNG32:$out/icon-$s.png" "$work/icon-$s.png"; done
+for s in 64 40 20; do png "PNG32:$work/icon-$s-32.png" "$work/icon-$s.png"; done
 
-# icon.ico: for each of 48, 32, 24 and 16 pixels one 8-bit palette image
-# and one 32-bit BGRA image, each a DIB with its AND mask. ImageMagick
-# writes only one depth per size, so the container is packed here.
-for s in 48 32 24 16; do
-    convert "$out/icon-$s.png" -depth 8 "rgba:$work/$s.rgba"
+# icon.ico: for each of 64, 48, 40, 32, 24, 20 and 16 pixels one 8-bit
+# palette image and one 32-bit BGRA image, each a DIB with its AND mask.
+# ImageMagick writes only one depth per size, so the container is packed here.
+for s in 64 48 40 32 24 20 16; do
+    case $s in
+    64 | 40 | 20) file="$work/icon-$s-32.png" ;;
+    *) file="$out/icon-$s.png" ;;
+    esac
+    convert "$file" -depth 8 "rgba:$work/$s.rgba"
     # Palette colours for the 8-bit image: 255 from the picture, with the
     # fully transparent pixels painted white so they waste no entry.
-    convert "$out/icon-$s.png" -background white -alpha background -alpha off \
+    convert "$file" -background white -alpha background -alpha off \
         +dither -colors 255 -depth 8 "rgb:$work/$s.rgb"
 done
 python3 - "$work" "$out/icon.ico" <<'PY'
 import struct, sys
 
 work, dst = sys.argv[1], sys.argv[2]
-SIZES = (48, 32, 24, 16)
+SIZES = (64, 48, 40, 32, 24, 20, 16)
 
 
 def mask_rows(alpha, n):
@@ -254,25 +265,26 @@ with open(dst, "wb") as f:
     f.write(head + entries + blobs)
 PY
 
-# Read the directory back: eight images, the sizes and depths above.
+# Read the directory back: fourteen images, the sizes and depths above.
 python3 - "$out/icon.ico" <<'PY'
 import struct, sys
 
 data = open(sys.argv[1], "rb").read()
 reserved, kind, count = struct.unpack_from("<HHH", data)
-assert (reserved, kind, count) == (0, 1, 8), (reserved, kind, count)
+assert (reserved, kind, count) == (0, 1, 14), (reserved, kind, count)
 found = []
 for k in range(count):
     w, h, colours, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * k)
     hdr = struct.unpack_from("<IiiHH", data, offset)
     assert hdr == (40, w, 2 * h, 1, bits) and offset + size <= len(data), (k, hdr)
     found.append((w, bits))
-assert sorted(found) == sorted((n, b) for n in (48, 32, 24, 16) for b in (8, 32)), found
+assert sorted(found) == sorted((n, b) for n in (64, 48, 40, 32, 24, 20, 16)
+                              for b in (8, 32)), found
 PY
 
 # ------------------------------------------------------------ the motif
-# The icon's page at 64 px, for the banner, and at 128 for its double size.
-draw_icon 64 7 7 57 63 12 17 52 57 3 32 10.5 6
+# The icon's page at 64 px (drawn above) for the banner, and at 128 for its
+# double size.
 K=2 draw_icon 64 7 7 57 63 12 17 52 57 3 32 10.5 6
 
 # A fountain pen pointing left, drawn at 4x: nib, grip, barrel, clip.

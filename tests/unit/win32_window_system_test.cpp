@@ -4,6 +4,7 @@
 // which window takes the click; a menu entry is chosen with the keyboard in the
 // real pop-up menu.
 #include "conformance/window_system_cases.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/picture.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_window.h"
@@ -13,6 +14,9 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <shellapi.h>
 #include <utility>
 #include <vector>
@@ -288,6 +292,28 @@ TEST(Win32Tray, TheIconsMouseMessagesArriveAsTrayEvents) {
     window.removeTrayIcon();
     shellSends(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(handler.tray.empty());
+}
+
+// The icon holds an image drawn for each size Windows asks for at 100 to 200 %:
+// the tray's and the title bar's small one and the large one. A size it lacks is
+// scaled from another by the system, blurred or blocky.
+TEST(Win32Icon, TheIconFileHasEverySizeOfTheUsualScalings) {
+    std::ifstream file(TAIL_ICON_FILE, std::ios::binary);
+    const std::vector<unsigned char> ico{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GE(ico.size(), 6u);
+    const auto u16 = [&](std::size_t at) { return ico[at] | ico[at + 1] << 8; };
+    std::set<int> drawn; // sizes with a 32-bit image
+    for (int i = 0; i < u16(4); ++i) {
+        const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
+        ASSERT_LE(entry + 16, ico.size());
+        if (ico[entry] == ico[entry + 1] && u16(entry + 6) == 32)
+            drawn.insert(ico[entry] ? ico[entry] : 256);
+    }
+    for (UINT dpi : {96u, 120u, 144u, 192u})
+        for (int index : {SM_CXSMICON, SM_CXICON}) {
+            const int size = win32::metric(index, dpi);
+            EXPECT_TRUE(drawn.count(size)) << size << " pixels, asked for at " << dpi << " dpi";
+        }
 }
 
 // Windows of the splash's and the signature page's kinds: their frames, their
