@@ -105,12 +105,16 @@ def px(twips, dpi=96):
     return round(twips * dpi / 1440)
 
 
+def first_colour(txt):
+    """The first pixel's (r, g, b) in ImageMagick's text format."""
+    return tuple(int(v) for v in re.search(r"^0,0: \((\d+),(\d+),(\d+)", txt, re.M).groups())
+
+
 def picture_colour(file, point):
     """The colour of one pixel of a picture file, as (r, g, b)."""
-    out = subprocess.run(["convert", os.path.join(ASSETS, file), "-crop", "1x1+%d+%d" % point,
-                          "-depth", "8", "txt:-"], capture_output=True, text=True,
-                         check=True).stdout
-    return tuple(int(v) for v in re.search(r"^0,0: \((\d+),(\d+),(\d+)", out, re.M).groups())
+    return first_colour(subprocess.run(
+        ["convert", os.path.join(ASSETS, file), "-crop", "1x1+%d+%d" % point, "-depth", "8",
+         "txt:-"], capture_output=True, text=True, check=True).stdout)
 
 
 class WindowsSteps:
@@ -208,10 +212,9 @@ class WindowsSteps:
     def colour_at(self, wid, point):
         """The screen's colour at a point of window `wid`'s client area, as (r, g, b)."""
         left, top, _, _ = self.x.geometry(wid)
-        out = self.x.run(["import", "-window", "root", "-crop",
-                          "1x1+%d+%d" % (left + point[0], top + point[1]), "-depth", "8",
-                          "txt:-"], timeout=30).stdout
-        return tuple(int(v) for v in re.search(r"^0,0: \((\d+),(\d+),(\d+)", out, re.M).groups())
+        return first_colour(self.x.run(["import", "-window", "root", "-crop",
+                                        "1x1+%d+%d" % (left + point[0], top + point[1]),
+                                        "-depth", "8", "txt:-"], timeout=30).stdout)
 
     def assert_pictures_shown(self, wid, title, bound):
         """Waits until every picture of the window titled `title` shows its own colour at
