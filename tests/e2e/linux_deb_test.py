@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end test of the Debian package: unpacked into a throw-away root (dpkg -x),
 it holds the programs, the skin and the desktop entry but no data folder, and the
-program started by its desktop entry's Exec command pastes and saves into the user's
-data home ($XDG_DATA_HOME/xinglu-tail/brisvan), skinned from its own skin folder.
+program started by its desktop entry's Exec command (as a menu or, the entry copied
+to ~/.config/autostart, the log-in starts it) pastes and saves into the user's data
+home ($XDG_DATA_HOME/xinglu-tail/brisvan), skinned from its own skin folder.
 
     linux_deb_test.py --deb <build>/dist/xinglu-tail_<version>_amd64.deb
                       --target <build>/tests/targets/tail-target [-v]
@@ -49,6 +50,11 @@ class LinuxDebTest(package_cases.PackageCases, unittest.TestCase):
         entry = desktop_entry(root)
         self.assertEqual(entry["Name"], "星鹿仔贴吧小尾巴")
         self.assertEqual(entry["Icon"], "xinglu-tail")
+        # Users copy the entry to ~/.config/autostart to start the program at log-in:
+        # nothing in it may hide it there, limit it to some desktops or tie it to a
+        # working folder (it is started below from an unrelated one).
+        for key in ("Hidden", "OnlyShowIn", "NotShowIn", "Path"):
+            self.assertNotIn(key, entry)
         # Field codes (%U and the like) are the launcher's to fill; none are needed.
         argv = [a for a in shlex.split(entry["Exec"]) if not a.startswith("%")]
 

@@ -1,7 +1,8 @@
 """Cases of the tail files and the options file shared by the Linux and the Windows
 program: what is edited survives a restart, a first start without a data folder creates
 it at the close, the end of the session saves as a close does, a read-only tail file is named in one message while the rest is saved,
-and an unreadable tail file stops the start.
+files kept elsewhere through symbolic links are saved there and stay links, and an
+unreadable tail file stops the start.
 
 PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
 `program` is a programs.LinuxProgram or WineProgram.
@@ -10,6 +11,7 @@ PersistenceCases is mixed into a desktop's test module beside a unittest.TestCas
 import os
 import shutil
 import stat
+import tempfile
 
 import xsession
 from paste_cases import CHECK1, TEXT1, TICK, click_twips
@@ -58,9 +60,12 @@ class PersistenceCases:
     def click(self, main, rect):
         click_twips(self.x, main, rect)
 
-    def start_and_edit_slot1(self, text):
-        """Starts the program on an old tail, replaces slot 1's text and ticks its option."""
+    def start_and_edit_slot1(self, text, arrange=None):
+        """Starts the program on an old tail, replaces slot 1's text and ticks its option.
+        `arrange(app)`, when given, changes the data folder before the start."""
         app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
+        if arrange:
+            arrange(app)
         program, main = self.start_shown(app)
         self.x.activate(main)
         self.click(main, TEXT1)
@@ -115,6 +120,33 @@ class PersistenceCases:
             self.assertEqual(read(os.path.join(data, name)), b"\r\n", name)
         self.assertEqual(read(os.path.join(data, OPTIONS_FILE)),
                          b"[peizhi]\r\nCheck1=0\r\nCheck2=0\r\nCheck3=0\r\n")
+
+    def test_files_kept_elsewhere_through_links_are_saved_there(self):
+        # The texts and options live in a synced folder; the data folder holds
+        # relative links to them.
+        synced = tempfile.mkdtemp(prefix="synced-", dir=self.x.tmp)
+        names = ("xinglu1.txt", OPTIONS_FILE)
+        links = {}
+
+        def link_to_synced(app):
+            with open(data_file(app, OPTIONS_FILE), "wb") as f:
+                f.write(b"[peizhi]\r\nCheck1=0\r\n")
+            for name in names:
+                os.replace(data_file(app, name), os.path.join(synced, name))
+                links[name] = os.path.relpath(os.path.join(synced, name),
+                                              os.path.join(app, "brisvan"))
+                os.symlink(links[name], data_file(app, name))
+
+        app, program, main = self.start_and_edit_slot1("through the link", link_to_synced)
+        self.close(main)
+        self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
+        for name in names:
+            path = data_file(app, name)
+            self.assertEqual(os.readlink(path) if os.path.islink(path) else "a plain file",
+                             links[name], name)
+        self.assertEqual(read(os.path.join(synced, "xinglu1.txt")), b"through the link\r\n")
+        self.assertIn(b"Check1=1\r\n", read(os.path.join(synced, OPTIONS_FILE)))
+        self.assertEqual(sorted(os.listdir(synced)), sorted(names), "no temporary file stays")
 
     def test_read_only_tail_file_at_the_close(self):
         app = self.program.prepare_app(self.x, tails={1: "一", 2: "二", 3: "三"})

@@ -1,18 +1,22 @@
 // The Win32 browser control (Windows build only, run under Wine): built in its
 // panel or refused cleanly, sent to a page that a local server sees requested,
-// and its document mode asked for once per program. Wine's control requests a
-// page but, without Wine's HTML engine, shows none.
+// and its document mode asked for once per program; its events' sink refuses what
+// would ask the user or leave the window. Wine's control requests a page but,
+// without Wine's HTML engine, shows none.
+#include "platform/win32/browser_site.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <exdispid.h>
 #include <gtest/gtest.h>
 #include <ole2.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 #include <winsock2.h>
 
 namespace tail {
@@ -134,6 +138,58 @@ class PageServer {
     std::atomic<int> requests_{0};
     std::string requestLine_; // written before requests_ counts it
 };
+
+// An event as the control raises it: its arguments in order (DISPPARAMS holds
+// them last first), one of them the by-reference "cancel".
+struct BrowserEvent {
+    const char* what;
+    DISPID id;
+    std::vector<VARTYPE> arguments; // the cancel is VT_BYREF | VT_BOOL
+    bool firstIsTrue;               // the first argument, where it is a Boolean
+    bool cancelled;
+};
+
+const BrowserEvent kBrowserEvents[] = {
+    {"a file download", DISPID_FILEDOWNLOAD, {VT_BOOL, VT_BYREF | VT_BOOL}, false, true},
+    {"the page the control shows", DISPID_FILEDOWNLOAD, {VT_BOOL, VT_BYREF | VT_BOOL}, true, false},
+    {"window.open", DISPID_NEWWINDOW2, {VT_BYREF | VT_DISPATCH, VT_BYREF | VT_BOOL}, false, true},
+    {"a link to a new window",
+     DISPID_NEWWINDOW3,
+     {VT_BYREF | VT_DISPATCH, VT_BYREF | VT_BOOL, VT_I4, VT_BSTR, VT_BSTR},
+     false,
+     true},
+    {"the page's window.close", DISPID_WINDOWCLOSING, {VT_BOOL, VT_BYREF | VT_BOOL}, false, true},
+    {"a child window closing", DISPID_WINDOWCLOSING, {VT_BOOL, VT_BYREF | VT_BOOL}, true, true},
+};
+
+TEST(Win32BrowserEvents, OnlyWhatWouldAskTheUserOrLeaveTheWindowIsCancelled) {
+    for (const BrowserEvent& e : kBrowserEvents) {
+        SCOPED_TRACE(e.what);
+        auto* sink = new win32::BrowserEvents;
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        IDispatch* newWindow = nullptr;
+        std::vector<VARIANT> arguments(e.arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            VARIANT& v = arguments[arguments.size() - 1 - i];
+            VariantInit(&v);
+            v.vt = e.arguments[i];
+            if (v.vt == (VT_BYREF | VT_BOOL))
+                v.pboolVal = &cancel;
+            else if (v.vt == (VT_BYREF | VT_DISPATCH))
+                v.ppdispVal = &newWindow;
+            else if (v.vt == VT_BOOL)
+                v.boolVal = i == 0 && e.firstIsTrue ? VARIANT_TRUE : VARIANT_FALSE;
+            else if (v.vt == VT_BSTR)
+                v.bstrVal = nullptr;
+        }
+        DISPPARAMS params{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+        EXPECT_EQ(
+            sink->Invoke(e.id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+            S_OK);
+        EXPECT_EQ(cancel, e.cancelled ? VARIANT_TRUE : VARIANT_FALSE);
+        sink->Release();
+    }
+}
 
 TEST(Win32Browser, WithoutOleOnTheThreadTheLoadFailsAndLeavesNothing) {
     Win32WindowSystem windows(GetModuleHandleW(nullptr), "browser");

@@ -1,5 +1,6 @@
 #include "platform/os/file_io.h"
 
+#include "platform/os/file_links.h"
 #include "platform/os/file_sync.h"
 #include "platform/os/process.h"
 
@@ -13,6 +14,9 @@ namespace tail {
 
 namespace {
 
+// As many links as Linux follows in one path; more are taken for a circle.
+constexpr int kMaxLinks = 40;
+
 std::error_code lastError() {
     return std::error_code(errno, std::generic_category());
 }
@@ -21,6 +25,29 @@ bool isReadOnly(const fs::file_status& status) {
     constexpr auto write =
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (status.permissions() & write) == fs::perms::none;
+}
+
+std::string utf8Of(const fs::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// The file a save of `path` writes: where the chain of symbolic links that starts
+// there ends (a link to nothing leads to the file it names, which the save then
+// makes), or `path` itself when it is no link.
+std::optional<fs::path> savedFile(const fs::path& path, std::error_code& error) {
+    fs::path file = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const std::optional<fs::path> content = linkContent(file, error);
+        if (error)
+            return std::nullopt;
+        if (!content)
+            return finalPath(file);
+        // A relative target is taken from the link's folder; an absolute one alone.
+        file = file.parent_path() / *content;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return std::nullopt;
 }
 
 // Removes the temporary files of `target` that writers left when they were killed
@@ -79,6 +106,8 @@ std::string describeError(const std::error_code& error) {
         return "路径中有一部分不是文件夹";
     if (error == std::errc::file_too_large || error == std::errc::not_enough_memory)
         return "文件太大";
+    if (error == std::errc::too_many_symbolic_link_levels)
+        return "链接绕成了圈（或一层套一层太多），找不到它最终指向的文件";
     return error.message();
 }
 
@@ -151,8 +180,12 @@ std::optional<std::string> writeFile(std::string_view path, std::string_view byt
 }
 
 std::optional<std::string> replaceFile(std::string_view path, const FileFiller& fill) {
-    const fs::path target = pathFromUtf8(path);
+    // A link stays: its target is what gets replaced.
     std::error_code error;
+    const std::optional<fs::path> saved = savedFile(pathFromUtf8(path), error);
+    if (!saved)
+        return describeError(error);
+    const fs::path& target = *saved;
     const fs::file_status old = fs::status(target, error);
     const bool exists = fs::exists(old);
     if (exists && fs::is_directory(old))
@@ -162,7 +195,7 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
     if (exists && isReadOnly(old))
         return "文件是只读的";
 
-    const std::string temp = temporaryPathFor(path);
+    const std::string temp = temporaryPathFor(utf8Of(target));
     const fs::path tempPath = pathFromUtf8(temp);
     auto failed = [&](std::string reason) -> std::optional<std::string> {
         std::error_code ignored;

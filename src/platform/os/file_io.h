@@ -32,7 +32,9 @@ using FileFiller = std::function<std::optional<std::string>(const std::string& t
 std::string temporaryPathFor(std::string_view path);
 
 // Replaces the file's content as one step: `fill` writes a temporary file in the
-// same folder, which is then renamed over the file. A read-only file is not
+// same folder, which is then renamed over the file. A symbolic link stays a link:
+// the file it leads to (along a chain of links, made when it is missing) is the
+// one replaced, from a temporary file beside it. A read-only file is not
 // replaced. On failure the old file stays as it was and the reason comes back.
 std::optional<std::string> replaceFile(std::string_view path, const FileFiller& fill);
 std::optional<std::string> replaceFile(std::string_view path, std::string_view bytes);

@@ -174,10 +174,17 @@ STDMETHODIMP BrowserEvents::GetTypeInfoCount(UINT* count) {
 STDMETHODIMP BrowserEvents::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                    EXCEPINFO*, UINT*) {
     switch (id) {
+    case DISPID_FILEDOWNLOAD:
+        // FileDownload(ActiveDocument, Cancel), the arguments last first. The control
+        // raises it for the document it is about to show as well: cancelling that
+        // one would leave the page blank.
+        if (params && params->cArgs == 2 && params->rgvarg[1].vt == VT_BOOL &&
+            params->rgvarg[1].boolVal != VARIANT_FALSE)
+            return S_OK;
+        [[fallthrough]];
     case DISPID_NEWWINDOW2:
     case DISPID_NEWWINDOW3:
     case DISPID_WINDOWCLOSING:
-    case DISPID_FILEDOWNLOAD:
         // Each has one by-reference Boolean, its "cancel".
         if (params)
             for (UINT i = 0; i < params->cArgs; ++i)

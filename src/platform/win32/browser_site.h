@@ -98,7 +98,7 @@ class BrowserSite : public IOleClientSite,
 
 // DWebBrowserEvents2: refuses new windows (window.open, links to a new window),
 // a page's request to close the window and file downloads, which would all ask
-// the user something or leave the window.
+// the user something or leave the window. The page being shown is no download.
 class BrowserEvents : public IDispatch {
   public:
     BrowserEvents() = default;

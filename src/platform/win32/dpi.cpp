@@ -24,7 +24,8 @@ void enableDpiAwareness() {
     if (auto set = user32<SetContext>("SetProcessDpiAwarenessContext"))
         if (set(reinterpret_cast<HANDLE>(-4)) || GetLastError() == ERROR_ACCESS_DENIED)
             return; // per-monitor v2 now, or already set by the manifest
-    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    // From the system folder only (Windows 8.1 and later have it there).
+    if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         using SetAwareness = HRESULT(WINAPI*)(int);
         auto set = reinterpret_cast<SetAwareness>(
             reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));

@@ -26,9 +26,22 @@ int runProgram(HINSTANCE instance) {
     }
 }
 
+// Libraries loaded by name, by the program or by the system's own libraries on
+// its behalf, come from the system folder only: a portable program is run from
+// folders such as Downloads, where a DLL of a system library's name may have been
+// planted beside it. Windows 7 has the function only with KB2533623.
+void loadLibrariesFromTheSystemFolderOnly() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (auto set = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+            kernel32 ? GetProcAddress(kernel32, "SetDefaultDllDirectories") : nullptr)))
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    loadLibrariesFromTheSystemFolderOnly();
     tail::win32::enableDpiAwareness();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
