@@ -8,6 +8,8 @@
 #include <QTest>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -127,11 +129,50 @@ TEST_F(SingleCopyTest, ALockLetGoWhileAStartLooksMakesThatStartTheFirstCopy) {
     EXPECT_TRUE(waitForward(1));
 }
 
-TEST(ClaimName, IsTheFnv1a64HashOfThePathsBytes) {
-    EXPECT_EQ(claimName(""), "xinglu-tail-cbf29ce484222325");
-    EXPECT_EQ(claimName("a"), "xinglu-tail-af63dc4c8601ec8c");
-    EXPECT_NE(claimName("/a/brisvan"), claimName("/b/brisvan"));
-    EXPECT_NE(claimName("/\xd0\xc7/brisvan"), claimName("/\xd0\xc8/brisvan"));
+TEST(ClaimName, IsTheFnv1a64HashOfTheCanonicalFoldersBytes) {
+    // Names other versions of the program look for: a path written as it is named
+    // keeps its name.
+    EXPECT_EQ(claimName("/"), "xinglu-tail-af63a24c860189fe");
+    EXPECT_EQ(claimName("/opt/tail/brisvan"), "xinglu-tail-fac74ccb7a56355c");
+}
+
+// Two spellings of a data folder name one claim exactly when they are one folder:
+// before the folder exists (it is made at the first close) and after.
+TEST(ClaimName, OneFolderOneNameHoweverItIsWritten) {
+    TempFolder root;
+    const std::filesystem::path share = root.path / "share";
+    std::filesystem::create_directories(share);
+    std::filesystem::create_directory_symlink(share, root.path / "link");
+    std::filesystem::create_directory_symlink("share", root.path / "relative-link");
+    const std::string r = root.utf8();
+    const std::string data = r + "/share/xinglu-tail/brisvan";
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"a trailing slash", data, data + "/", true},
+        {"doubled slashes", data, r + "//share//xinglu-tail//brisvan", true},
+        {"a data home with a trailing slash", data, r + "/share//xinglu-tail/brisvan", true},
+        {"through a symbolic link", data, r + "/link/xinglu-tail/brisvan", true},
+        {"through a relative symbolic link", data, r + "/relative-link/xinglu-tail/brisvan", true},
+        {"dot and dot-dot", data, r + "/share/./../share/xinglu-tail/x/../brisvan", true},
+        {"another folder", data, data + "2", false},
+        {"a name in other letters' case", data, r + "/share/xinglu-tail/Brisvan", false},
+        {"another parent", data, r + "/other/xinglu-tail/brisvan", false},
+        {"GBK bytes", r + "/\xd0\xc7/brisvan", r + "/\xd0\xc8/brisvan", false},
+    };
+    for (const char* state : {"before the folder exists", "after it was made"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(state) + ": " + c.what);
+            EXPECT_EQ(claimName(c.a) == claimName(c.b), c.same) << c.a << " | " << c.b;
+        }
+        std::filesystem::create_directories(share / "xinglu-tail" / "brisvan");
+    }
+    const std::string before = claimName(r + "/link/xinglu-tail/brisvan/../new/");
+    std::filesystem::create_directory(share / "xinglu-tail" / "new");
+    EXPECT_EQ(claimName(r + "/link/xinglu-tail/new"), before) << "a folder made later";
+    EXPECT_EQ(canonicalFolder(r + "/link/xinglu-tail/new"), r + "/share/xinglu-tail/new");
 }
 
 TEST(RuntimeFolder, ThePrivateFolderInTmpMustBeThisUsersAlone) {
@@ -159,17 +200,77 @@ TEST(RuntimeFolder, ThePrivateFolderInTmpMustBeThisUsersAlone) {
     EXPECT_EQ(privateFolderIn(tmp.utf8(), why), std::nullopt) << "a file";
 }
 
-TEST(RuntimeFolder, XdgRuntimeDirFirstUnlessTooLongForASocket) {
-    TempFolder tmp;
+TEST(RuntimeFolder, XdgRuntimeDirFirstWhenItIsThisUsersPrivateFolder) {
+    TempFolder tmp, runtime;
     std::string why;
     const std::string mine = tmp.utf8() + "/xinglu-tail-" + std::to_string(::getuid());
-    EXPECT_EQ(runtimeFolderFor("/run/user/1000", tmp.utf8(), why), "/run/user/1000");
-    EXPECT_EQ(runtimeFolderFor(nullptr, tmp.utf8(), why), mine);
-    EXPECT_EQ(runtimeFolderFor("", tmp.utf8(), why), mine);
+    const std::filesystem::path folder = runtime.path / "run";
     // sockaddr_un holds 108 bytes: the socket's name must fit with its folder.
-    const std::string longest(108 - 1 - 34, 'r'), tooLong(108 - 34, 'r');
-    EXPECT_EQ(runtimeFolderFor(longest.c_str(), tmp.utf8(), why), longest);
-    EXPECT_EQ(runtimeFolderFor(tooLong.c_str(), tmp.utf8(), why), mine);
+    const std::size_t fits = 108 - 1 - 34;
+    ASSERT_LT(folder.string().size() + 1, fits);
+    const std::string longest =
+        folder.string() + "/" + std::string(fits - folder.string().size() - 1, 'r');
+    struct Case {
+        const char* what;
+        std::function<std::string()> make; // returns $XDG_RUNTIME_DIR
+        bool used;
+    } cases[] = {
+        {"private", [&] { return folder.string(); }, true},
+        {"as long as a socket's name allows",
+         [&] {
+             std::filesystem::create_directory(longest, folder);
+             ::chmod(longest.c_str(), 0700);
+             return longest;
+         },
+         true},
+        {"too long for a socket's name",
+         [&] {
+             const std::string tooLong = longest + "r";
+             std::filesystem::create_directory(tooLong, folder);
+             ::chmod(tooLong.c_str(), 0700);
+             return tooLong;
+         },
+         false},
+        {"unset", [] { return std::string(); }, false},
+        {"missing", [&] { return folder.string() + "/missing"; }, false},
+        {"others may enter",
+         [&] {
+             ::chmod(folder.c_str(), 0711);
+             return folder.string();
+         },
+         false},
+        {"the group may read",
+         [&] {
+             ::chmod(folder.c_str(), 0740);
+             return folder.string();
+         },
+         false},
+        {"another user's (root's, left by su)",
+         [&] {
+             if (::getuid() != 0)
+                 return std::string("/root");
+             EXPECT_EQ(::chown(folder.c_str(), 1, 1), 0);
+             return folder.string();
+         },
+         false},
+        {"a file",
+         [&] {
+             std::filesystem::remove_all(folder);
+             writeBytes(folder, "");
+             return folder.string();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0700);
+        const std::string xdg = c.make();
+        EXPECT_EQ(runtimeFolderFor(xdg.empty() ? nullptr : xdg.c_str(), tmp.utf8(), why),
+                  c.used ? xdg : mine);
+    }
+    EXPECT_EQ(runtimeFolderFor("", tmp.utf8(), why), mine);
 }
 
 } // namespace

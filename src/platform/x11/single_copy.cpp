@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tail {
 
@@ -56,11 +58,65 @@ bool tell(const std::string& socketPath) {
     return told;
 }
 
+// A folder of this user's that no one else may enter. A runtime folder left by
+// `su` (root's) would refuse the lock and turn the check off; one that others can
+// write lets them take the names.
+bool isPrivate(const char* folder) {
+    struct stat st {};
+    return ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
+
+std::string canonicalFolder(std::string_view dataFolder) {
+    std::string head(dataFolder);
+    if (head.empty() || head[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        head = std::string(cwd ? cwd : "") + "/" + head;
+        std::free(cwd);
+    }
+    // Walks up to the nearest folder that exists; the names below it are kept.
+    std::vector<std::string> below; // nearest to the end first
+    std::string base;
+    for (;;) {
+        while (head.size() > 1 && head.back() == '/')
+            head.pop_back();
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            base = real;
+            std::free(real);
+            break;
+        }
+        const std::size_t cut = head.find_last_of('/');
+        if (head == "/" || cut == std::string::npos) {
+            base = "/";
+            break;
+        }
+        below.push_back(head.substr(cut + 1));
+        head.resize(cut == 0 ? 1 : cut);
+    }
+    // Names that do not exist yet are taken as written, as making them would: "."
+    // and empty names drop out, ".." takes back the name before it.
+    std::vector<std::string> names;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (it->empty() || *it == ".")
+            continue;
+        if (*it == ".." && !names.empty() && names.back() != "..")
+            names.pop_back();
+        else
+            names.push_back(*it);
+    }
+    for (const std::string& name : names) {
+        if (base.back() != '/')
+            base += '/';
+        base += name;
+    }
+    return base;
+}
 
 std::string claimName(std::string_view dataFolder) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : dataFolder) {
+    for (char c : canonicalFolder(dataFolder)) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
@@ -92,7 +148,7 @@ std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& wh
 std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
                                             std::string& why) {
     if (xdgRuntimeDir && *xdgRuntimeDir &&
-        std::strlen(xdgRuntimeDir) + kNameLength <= kMaxSocketPath)
+        std::strlen(xdgRuntimeDir) + kNameLength <= kMaxSocketPath && isPrivate(xdgRuntimeDir))
         return std::string(xdgRuntimeDir);
     std::optional<std::string> folder = privateFolderIn(tmp, why);
     if (folder && folder->size() + kNameLength > kMaxSocketPath) {

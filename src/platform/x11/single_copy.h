@@ -14,13 +14,20 @@ class QSocketNotifier;
 
 namespace tail {
 
-// "xinglu-tail-" and 16 hex digits of the FNV-1a 64 hash of the path's bytes (a
-// path may be in any encoding): the lock is this plus ".lock", the socket ".sock".
+// The folder as every start names it, however its path is written: the real path
+// (symbolic links, "." and ".." resolved) of the nearest folder that exists, followed
+// by the names below it that do not exist yet. A folder made later keeps the name it
+// had before it existed.
+std::string canonicalFolder(std::string_view dataFolder);
+// "xinglu-tail-" and 16 hex digits of the FNV-1a 64 hash of the canonical folder's
+// bytes (a path may be in any encoding): the lock is this plus ".lock", the socket
+// ".sock".
 std::string claimName(std::string_view dataFolder);
 
-// The folder for the lock and the socket: `xdgRuntimeDir` when given and short
-// enough for a socket's name, else the private folder in `tmp`. nullopt when none
-// can be trusted; `why` then says why.
+// The folder for the lock and the socket: `xdgRuntimeDir` when given, short enough
+// for a socket's name, and a folder of this user's that no one else may enter;
+// else the private folder in `tmp`. nullopt when none can be trusted; `why` then
+// says why.
 std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
                                             std::string& why);
 // <tmp>/xinglu-tail-<uid>, created with mode 0700 when missing. nullopt unless
