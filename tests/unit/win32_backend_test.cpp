@@ -4,6 +4,7 @@
 #include "platform/win32/win32_window_system.h"
 #include "windows/form1_def.h"
 
+#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
@@ -173,18 +174,74 @@ TEST(Win32DataFolderClaim, ASecondCopyGivesWayAndTheFirstComesForward) {
     EXPECT_EQ(comeForward, 1);
 }
 
-TEST(Win32DataFolderClaim, EveryWayOfWritingTheFolderHasOneName) {
-    const std::wstring name = Win32Desktop::claimName("C:\\Tail\\brisvan");
-    // FNV-1a 64 of the UTF-16 units of "c:\tail\brisvan": the name every version uses.
-    EXPECT_EQ(name, L"xinglu-tail-d8d849d7ffc5c0af");
-    for (const char* same : {"c:\\tail\\BRISVAN", "C:/Tail/brisvan/", "C:\\Tail\\x\\..\\brisvan"})
-        EXPECT_EQ(Win32Desktop::claimName(same), name) << same;
-    EXPECT_NE(Win32Desktop::claimName("C:\\Tail2\\brisvan"), name);
-    wchar_t current[MAX_PATH];
+// The Unix path of a Windows path, from Wine's own function; "" where there is none.
+std::string unixPathOf(const std::wstring& path) {
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* name = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    if (!name)
+        return {};
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+TEST(Win32DataFolderClaim, OneFolderOneNameHoweverItIsWritten) {
+    // FNV-1a 64 of the UTF-16 units of "c:\tail\brisvan": the name every version uses
+    // for a folder written as the file system names it.
+    EXPECT_EQ(Win32Desktop::claimName("C:\\Tail\\brisvan"), L"xinglu-tail-d8d849d7ffc5c0af");
+
+    const std::string base = uniqueFolder("");
+    const std::string root = base + "Long Folder Name";
+    const std::string data = root + "\\brisvan";
+    // Left by an earlier run whose process had the same id, perhaps: made as needed.
+    for (const std::string& folder : {base, root})
+        CreateDirectoryW(win32::widen(folder).c_str(), nullptr);
+    RemoveDirectoryW(win32::widen(data).c_str());
+    std::string upper = data, slashes = data;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    wchar_t shortRoot[MAX_PATH] = L"", current[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(win32::widen(root).c_str(), shortRoot, MAX_PATH), 0u);
     GetCurrentDirectoryW(MAX_PATH, current);
-    EXPECT_EQ(Win32Desktop::claimName("brisvan"),
-              Win32Desktop::claimName(win32::narrow(current) + "\\brisvan"))
-        << "a relative path is taken from the current folder";
+    // Wine's Z: drive is the Unix root: a second drive letter for every folder.
+    std::string onZ = unixPathOf(win32::widen(data));
+    std::replace(onZ.begin(), onZ.end(), '/', '\\');
+
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"a trailing separator", data, data + "\\", true},
+        {"forward slashes", data, slashes + "/", true},
+        {"letters in another case", data, upper, true},
+        {"dot-dot", data, root + "\\x\\..\\.\\brisvan", true},
+        {"a short name", data, win32::narrow(shortRoot) + "\\brisvan", true},
+        {"another drive letter", data, onZ.empty() ? "" : "Z:" + onZ, true},
+        {"relative to the current folder", "brisvan", win32::narrow(current) + "\\brisvan", true},
+        {"another folder", data, data + "2", false},
+        {"another parent", data, base + "Other\\brisvan", false},
+    };
+    EXPECT_NE(win32::narrow(shortRoot), root) << "Wine gives long names short ones";
+    EXPECT_FALSE(onZ.empty()) << "under Wine";
+    const std::wstring before = Win32Desktop::claimName(data);
+    for (const char* state : {"before the folder exists", "after it was made"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(state) + ": " + c.what);
+            if (c.b.empty())
+                continue;
+            EXPECT_EQ(Win32Desktop::claimName(c.a) == Win32Desktop::claimName(c.b), c.same)
+                << c.a << " | " << c.b;
+        }
+        CreateDirectoryW(win32::widen(data).c_str(), nullptr);
+    }
+    EXPECT_EQ(Win32Desktop::claimName(data), before) << "the name it had before it was made";
+    RemoveDirectoryW(win32::widen(data).c_str());
+    RemoveDirectoryW(win32::widen(root).c_str());
+    RemoveDirectoryW(win32::widen(base).c_str());
 }
 
 TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {

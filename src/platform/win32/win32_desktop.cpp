@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <shellapi.h>
 #include <utility>
+#include <vector>
 
 namespace tail {
 
@@ -58,8 +59,36 @@ void markPrivate() {
                 GlobalFree(h);
 }
 
-// The folder as every start names it: a full path, lower-cased, since Windows
-// paths are case-insensitive; no trailing separator unless it is a drive's root.
+// The path the file system gives an existing file or folder, whichever way it was
+// reached: short names, junctions and links, subst and mapped drives resolved (a
+// mapped drive to its UNC path). "" when it cannot be opened or named.
+std::wstring finalPath(const std::wstring& path) {
+    const HANDLE h =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring named(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, named.data(), static_cast<DWORD>(named.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const bool fits = n < named.size();
+        named.resize(n);
+        if (n == 0 || fits)
+            break;
+    }
+    CloseHandle(h);
+    if (named.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\" + named.substr(7); // \\?\UNC\server\share -> \\server\share
+    if (named.starts_with(L"\\\\?\\"))
+        return named.substr(4);
+    return named;
+}
+
+// The folder as every start names it, however its path is written: the final path
+// of the nearest folder that exists, followed by the names below it that do not
+// exist yet (so a folder made later keeps its name), lower-cased, since Windows
+// paths are case-insensitive. Without any of it on a drive, the full path.
 std::wstring canonicalFolder(std::string_view folder) {
     const std::wstring wide = win32::widen(folder);
     std::wstring full(MAX_PATH, L'\0');
@@ -77,13 +106,39 @@ std::wstring canonicalFolder(std::string_view folder) {
     }
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
         full.pop_back();
-    const int size = static_cast<int>(full.size());
-    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, nullptr,
+
+    std::wstring head = full, path;
+    std::vector<std::wstring> below; // nearest to the end first
+    for (;;) {
+        if (std::wstring named = finalPath(head); !named.empty()) {
+            path = std::move(named);
+            break;
+        }
+        const std::size_t cut = head.find_last_of(L"\\/");
+        const std::size_t keep = cut == 2 && head[1] == L':' ? 3 : cut; // "C:\" keeps its separator
+        if (cut == std::wstring::npos || cut < 2 || keep >= head.size()) {
+            path = full; // not even the drive or share is there
+            below.clear();
+            break;
+        }
+        below.push_back(head.substr(cut + 1));
+        head.resize(keep);
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (it->empty())
+            continue;
+        if (path.empty() || path.back() != L'\\')
+            path += L'\\';
+        path += *it;
+    }
+
+    const int size = static_cast<int>(path.size());
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.c_str(), size, nullptr,
                                 0, nullptr, nullptr, 0);
     std::wstring lower(static_cast<std::size_t>(n), L'\0');
-    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, lower.data(), n,
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.c_str(), size, lower.data(), n,
                   nullptr, nullptr, 0);
-    return n > 0 ? lower : full;
+    return n > 0 ? lower : path;
 }
 
 } // namespace
