@@ -1,8 +1,11 @@
 #pragma once
 // One running copy of the program per data folder: a lock file that the running
 // copy holds for its life, and a Unix domain socket on which a later start asks
-// it to come forward. Both live in the user's runtime folder, named after the
-// data folder's path.
+// it to come forward and hears that it has. Both live in the user's runtime
+// folder, named after the data folder.
+#include "platform/desktop.h"
+
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,17 +38,23 @@ std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::stri
 // user could otherwise take the names and keep this program from starting.
 std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& why);
 
+// How long a later start waits for the copy that has the folder to come forward
+// or to end: long enough for a person to read the message of a copy that is
+// closing, which holds the folder meanwhile.
+inline constexpr std::chrono::milliseconds kClaimWaitBound = std::chrono::seconds(60);
+
 class SingleCopy {
   public:
     // `runtimeFolder` nullopt: every claim succeeds, and says on stderr that the
     // check is off.
-    explicit SingleCopy(std::optional<std::string> runtimeFolder);
+    explicit SingleCopy(std::optional<std::string> runtimeFolder,
+                        std::chrono::milliseconds waitBound = kClaimWaitBound);
     ~SingleCopy();
     SingleCopy(const SingleCopy&) = delete;
     SingleCopy& operator=(const SingleCopy&) = delete;
 
     // Desktop::claimDataFolder, once per object.
-    bool claim(std::string_view dataFolder, std::function<void()> anotherStart);
+    bool claim(std::string_view dataFolder, Desktop::AnotherStart anotherStart);
 
   private:
     bool listen(const std::string& socketPath);
@@ -53,7 +62,8 @@ class SingleCopy {
     void read(int connection);
 
     std::optional<std::string> folder_;
-    std::function<void()> anotherStart_;
+    std::chrono::milliseconds waitBound_;
+    Desktop::AnotherStart anotherStart_;
     int lock_ = -1;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> accepting_;
