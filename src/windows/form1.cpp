@@ -89,12 +89,14 @@ void Form1::onUnload() {
     poller_.reset();
     window_ = nullptr;
     closing_ = false;
-    // Starts that knocked during the close are answered once it is over, when the
-    // program goes on (another window is open): the main window is loaded anew.
+    // Starts that knocked during the close: when the program goes on, with the help or
+    // signature window open, the main window is loaded anew for them; otherwise the
+    // program ends here unanswered, and they take the folder once it has.
     if (!startsWaiting_.empty())
         windows_.singleShot(0, [this, starts = std::exchange(startsWaiting_, {})] {
-            for (const auto& cameForward : starts)
-                comeForward(cameForward);
+            if (form2_.isOpen() || form4_.isOpen())
+                for (const auto& cameForward : starts)
+                    comeForward(cameForward);
         });
 }
 

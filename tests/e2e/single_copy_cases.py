@@ -94,8 +94,8 @@ class SingleCopyCases(TrayHelpers):
 
     def closing(self):
         """The first copy closing, held there by its message that slot 2's file could not
-        be saved; the second start comes meanwhile. The first copy may come forward once
-        the message is gone (Linux), or end and let the second take over (Windows)."""
+        be saved; the second start comes meanwhile, waits, and takes over once the first
+        has ended."""
         x, program = self.x, self.program
         run = self.launch(tails={1: CHINESE, 2: "二"})
         locked = os.path.join(run.app, "brisvan", xsession.TAIL_FILES[1])
@@ -108,12 +108,10 @@ class SingleCopyCases(TrayHelpers):
         os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
         x.activate(box)
         x.key("Return")
-        copies = (run.program, second)
-        running = wait_until(lambda: (r := [p for p in copies if p.poll() is None]) and
-                             len(r) == 1 and r, timeout=program.start_bound,
-                             message="one copy runs on")[0]
-        run.program = running
-        run.main_window = program.wait_window(x, MAIN_TITLE, running)
+        self.assertEqual(x.wait_exit(run.program, timeout=program.step_bound), 0,
+                         x.log(run.program))
+        run.program = second
+        run.main_window = program.wait_window(x, MAIN_TITLE, second)
         return run
 
     def message_that_a_tail_file_cannot_be_read(self):
