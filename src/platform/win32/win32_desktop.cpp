@@ -404,7 +404,14 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart ano
             AllowSetForegroundWindow(processOf(other));
             PostMessageW(other, kComeForwardMsg, reinterpret_cast<WPARAM>(hwnd_), 0);
         }
-        // A claim made by an elevated copy gives no handle: then only its answer counts.
+        // A claim made by an elevated copy gives no handle to wait on: it is asked for
+        // again, and the answer counts meanwhile.
+        if (!claim) {
+            SetLastError(ERROR_SUCCESS);
+            claim = CreateMutexW(nullptr, TRUE, (L"Local\\" + name).c_str());
+            if (claim && GetLastError() != ERROR_ALREADY_EXISTS)
+                return take();
+        }
         const DWORD waited =
             MsgWaitForMultipleObjects(claim ? 1 : 0, &claim, FALSE, kClaimStepMs, QS_POSTMESSAGE);
         if (claim && (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0))
