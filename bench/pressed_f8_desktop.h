@@ -47,7 +47,7 @@ class PressedF8Desktop : public Desktop {
         return real_.loadSkinLibrary(path, why);
     }
     void note(std::string_view text) override { real_.note(text); }
-    bool claimDataFolder(std::string_view folder, std::function<void()> another) override {
+    bool claimDataFolder(std::string_view folder, AnotherStart another) override {
         return real_.claimDataFolder(folder, std::move(another));
     }
 

@@ -88,12 +88,17 @@ class Desktop {
     // output); never a dialog.
     virtual void note(std::string_view text) = 0;
 
-    // Claims the data folder for this copy of the program, for as long as it runs.
-    // True: no other copy has it; from now on `anotherStart` runs, on the UI thread,
-    // whenever a later start of the same folder gives way to this copy. False:
-    // another copy has it and has been asked to come forward.
-    virtual bool claimDataFolder(std::string_view dataFolder,
-                                 std::function<void()> anotherStart) = 0;
+    // Claims the data folder for this copy of the program, for as long as it runs,
+    // under one name however the folder's path is written. True: this copy has it.
+    // False: another copy has it and came forward (or did not answer in time).
+    //
+    // A later start of the same folder knocks on the copy that has it: there
+    // `anotherStart` runs, on the UI thread, with `cameForward`, which it calls once
+    // that copy has come forward. A copy that is ending never calls it: the later
+    // start waits for a bounded time, without any window, for the folder to be let
+    // go, and then takes it itself.
+    using AnotherStart = std::function<void(std::function<void()> cameForward)>;
+    virtual bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) = 0;
 };
 
 } // namespace tail

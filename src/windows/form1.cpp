@@ -7,6 +7,8 @@
 #include "windows/app_title.h"
 #include "windows/form1_def.h"
 
+#include <utility>
+
 namespace tail {
 
 Form1::Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
@@ -79,12 +81,23 @@ void Form1::tellSaveProblems(const std::vector<FileProblem>& problems) {
 }
 
 void Form1::onUnload() {
+    closing_ = true;
     desktop_.readClipboardText(nullptr); // a paste-in's text that has not come in stays out
     tellSaveProblems(saveFiles());
     if (window_)
         window_->removeTrayIcon();
     poller_.reset();
     window_ = nullptr;
+    closing_ = false;
+    // Starts that knocked during the close: when the program goes on, with the help or
+    // signature window open, the main window is loaded anew for them; otherwise the
+    // program ends here unanswered, and they take the folder once it has.
+    if (!startsWaiting_.empty())
+        windows_.singleShot(0, [this, starts = std::exchange(startsWaiting_, {})] {
+            if (form2_.isOpen() || form4_.isOpen())
+                for (const auto& cameForward : starts)
+                    comeForward(cameForward);
+        });
 }
 
 void Form1::onClick(std::string_view control) {

@@ -8,6 +8,7 @@
 #include "windows/form2.h"
 #include "windows/form4.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,13 @@ class Form1 : public WindowHandler {
     // returns the files that could not be written. Nothing before a load succeeded.
     std::vector<FileProblem> saveFiles();
     // Another start of the program gave way to this one: the window comes back
-    // from the tray or the taskbar, to the front, with the focus.
-    void comeForward();
+    // from the tray or the taskbar, to the front, with the focus; a main window that
+    // was closed while another window stayed open is loaded anew from the files its
+    // close wrote. Then `cameForward` runs; also at once while the splash is about
+    // to show the window, or while a message says that a tail file cannot be read
+    // (the message stays in front alone). During the close it waits for the close
+    // to end; a program that ends there never runs it.
+    void comeForward(const std::function<void()>& cameForward);
 
     void onLoad(Window& window) override;
     void onUnload() override;
@@ -81,6 +87,10 @@ class Form1 : public WindowHandler {
     std::unique_ptr<HotkeyPoller> poller_;
     // A tail file that stopped the start; nothing is saved at the unload then.
     std::optional<FileProblem> loadProblem_;
+    // From the start of the close (or of the tray menu's exit) to its end. A message
+    // about the files may be up meanwhile, and other starts knock.
+    bool closing_ = false;
+    std::vector<std::function<void()>> startsWaiting_;
 };
 
 } // namespace tail

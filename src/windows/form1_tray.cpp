@@ -44,19 +44,30 @@ void Form1::openFromTray() {
 
 void Form1::exitFromTray() {
     // The run's edits are kept, as at a close; then the program ends at once.
+    closing_ = true; // for good: no start that knocks meanwhile is answered
     tellSaveProblems(saveFiles());
     window_->removeTrayIcon();
     windows_.exit(0);
 }
 
-void Form1::comeForward() {
-    if (!window_)
+void Form1::comeForward(const std::function<void()>& cameForward) {
+    if (closing_) {
+        startsWaiting_.push_back(cameForward);
         return;
-    if (window_->state() == WindowState::Normal)
-        window_->restore();
-    else
-        openFromTray();
-    window_->setFocus(kForm1.name);
+    }
+    if (!window_ && !dataFolder_.empty()) {
+        // Closed, with the help or signature window still open. A tail file that
+        // cannot be read now ends the program with its message, as at the start.
+        if (show(dataFolder_))
+            window_->setFocus(kForm1.name);
+    } else if (window_ && !loadProblem_) {
+        if (window_->state() == WindowState::Normal)
+            window_->restore();
+        else
+            openFromTray();
+        window_->setFocus(kForm1.name);
+    }
+    cameForward();
 }
 
 } // namespace tail

@@ -24,9 +24,13 @@ void Program::start() {
     const std::string& data = dataFolder_;
     // One copy per data folder: a second would paste every key twice and, at the
     // close, overwrite the first copy's edits with its own.
-    // Run as a timer: a failure in it ends the program with a message, as in a handler.
-    auto comeForward = [this] { windows_.singleShot(0, [this] { form1_.comeForward(); }); };
-    if (!desktop_.claimDataFolder(data, comeForward)) {
+    // Run as a timer: a failure in it ends the program with a message, as in a
+    // handler, and a program that is ending runs none, so it never answers.
+    auto anotherStart = [this](std::function<void()> cameForward) {
+        windows_.singleShot(
+            0, [this, cameForward = std::move(cameForward)] { form1_.comeForward(cameForward); });
+    };
+    if (!desktop_.claimDataFolder(data, anotherStart)) {
         windows_.exit(0);
         return;
     }

@@ -12,8 +12,8 @@ class Program {
 
     // Chooses the data folder (see chooseDataFolder) and shows the splash, which hands
     // over to the main window. Ends the program instead when the folder cannot be
-    // found (code 1) or another copy of the program already uses it (code 0, after
-    // asking that copy to come forward).
+    // found (code 1) or another copy of the program already uses it (code 0, once
+    // that copy came forward). A copy that was ending lets the folder go to this one.
     void start();
     Form1& form1() { return form1_; }
     const WebAddresses& addresses() const { return addresses_; }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tail::conformance {
@@ -318,12 +320,32 @@ TYPED_TEST_P(WindowSystemCases, TheHandCursorLastsUntilTheNextMove) {
     EXPECT_FALSE(this->harness.handCursor(w)) << "over another label the usual cursor is back";
 }
 
+// A timer due after the program was told to end never runs: a program that is
+// ending answers nobody (another start waits for it to end instead).
+TYPED_TEST_P(WindowSystemCases, NoTimerRunsOnceTheProgramIsEnding) {
+    WindowSystem& system = this->harness.system();
+    const auto settleAWhile = [&](const bool& until) {
+        for (int i = 0; i < 40 && !until; ++i) {
+            this->harness.settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    bool before = false, after = false;
+    system.singleShot(0, [&] { before = true; });
+    settleAWhile(before);
+    ASSERT_TRUE(before) << "a timer runs while the program goes on";
+    system.singleShot(0, [&] { after = true; });
+    system.exit(0);
+    settleAWhile(after);
+    EXPECT_FALSE(after);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
                             ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
                             TimersStartOnceTheLoadIsDone, StateAndPosition,
                             AnExceptionFromAHandlerEndsTheProgramWithAMessage,
                             CloseRunsTheUnloadOnce,
                             MousePressesAndMovesReachTheHandlerWithTheButtons,
-                            TheHandCursorLastsUntilTheNextMove);
+                            TheHandCursorLastsUntilTheNextMove, NoTimerRunsOnceTheProgramIsEnding);
 
 } // namespace tail::conformance

@@ -72,11 +72,12 @@ class PasteTestCase(unittest.TestCase):
         cls.x = cls.program.session(cls, **cls.session_options)
 
     def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
-               **start_options):
-        """before_start(app) may change the program's folder before the start;
-        start_options go to the program's start (cwd, env)."""
+               app=None, **start_options):
+        """before_start(app) may change the program's folder before the start; `app`, a
+        folder prepare_app made, is started instead of a new one; start_options go to
+        the program's start (cwd, env)."""
         x, program = self.x, self.program
-        app = program.prepare_app(x, tails, options, raw_tails)
+        app = app or program.prepare_app(x, tails, options, raw_tails)
         if before_start:
             before_start(app)
         proc = program.start(x, app, **start_options)

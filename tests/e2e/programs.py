@@ -15,6 +15,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import signal
 import sys
 import time
@@ -97,6 +98,12 @@ class Program:
 
     def data_folder_without_one_beside(self, x, app):
         """The data folder the program in `app` uses when `app` has no brisvan folder."""
+        raise NotImplementedError
+
+    def respelled_starts(self, x, app, add_cleanup):
+        """Lays out `app` so that its data folder can be named in more than one way, and
+        returns (first, later): the start options (for start) of a first start, and a
+        list of (what, start options) of starts that name the same folder otherwise."""
         raise NotImplementedError
 
     def prepare_app(self, x, tails=None, options=None, raw_tails=None):
@@ -215,6 +222,22 @@ class LinuxProgram(Program):
         # The session's XDG_DATA_HOME, as an installed program uses.
         return x.path("home", ".local", "share", "xinglu-tail", "brisvan")
 
+    def respelled_starts(self, x, app, add_cleanup):
+        # As installed: no data folder beside the program, so it is in the data home,
+        # whose path the environment gives, in any spelling.
+        share = x.path("home", ".local", "share")
+        data = self.data_folder_without_one_beside(x, app)
+        os.makedirs(os.path.dirname(data))
+        add_cleanup(shutil.rmtree, os.path.dirname(data))
+        shutil.move(os.path.join(app, "brisvan"), data)
+        link = x.path("share-link")
+        os.symlink(share, link)
+        add_cleanup(os.unlink, link)
+        return {}, [
+            ("XDG_DATA_HOME with a trailing slash", {"env": {"XDG_DATA_HOME": share + "/"}}),
+            ("XDG_DATA_HOME through a symbolic link", {"env": {"XDG_DATA_HOME": link}}),
+        ]
+
     def _start_target(self, x, record, extra_args):
         return x.start([self.target, self.target_title, record, *extra_args], name="tail-target")
 
@@ -289,12 +312,26 @@ class WineProgram(Program):
     def session(self, test_class, **options):
         return winesession.WineSession.for_class(test_class, **options)
 
-    def start(self, x, app, cwd=None, env=None):
-        return x.start_exe(os.path.join(app, self.executable), name="xinglu-tail",
+    def start(self, x, app, cwd=None, env=None, exe=None):
+        """exe: the program's path as Windows names it, when not its Unix path."""
+        return x.start_exe(exe or os.path.join(app, self.executable), name="xinglu-tail",
                            cwd=cwd or app, env=env)
 
     def data_folder_without_one_beside(self, x, app):
         return os.path.join(app, "brisvan")  # portable only: it is made beside it
+
+    def respelled_starts(self, x, app, add_cleanup):
+        # A second drive letter for the folder that holds the program's folder, made
+        # before the first start: Wine names a Unix path by the drive it finds it on.
+        # The first start names the program through Z:, the Unix root.
+        dosdevices = os.path.join(x.env["WINEPREFIX"], "dosdevices")
+        letter = next(d for d in "yxwvu" if not os.path.lexists(os.path.join(dosdevices, d + ":")))
+        drive = os.path.join(dosdevices, letter + ":")
+        os.symlink(os.path.dirname(app), drive)
+        add_cleanup(os.unlink, drive)
+        on_z = winesession.windows_path(os.path.join(app, self.executable))
+        on_drive = f"{letter.upper()}:\\{os.path.basename(app)}\\{self.executable}"
+        return {"exe": on_z}, [("another drive letter", {"exe": on_drive})]
 
     def _start_target(self, x, record, extra_args):
         args = [self.target_title, winesession.windows_path(record), *extra_args]

@@ -22,10 +22,9 @@ TEXT1 = (240, 1800, 6735, 1695)
 F01, F02 = 0, 1
 
 
-class TrayCases:
-    session_options = {"trayer": True}
+class TrayHelpers:
+    """What the tray's cases share with other cases that send the window to the tray."""
 
-    # --- what the cases share ----------------------------------------------------------
 
     def main_shown(self, run):
         """True while the main window is mapped (on the screen and the taskbar)."""
@@ -51,7 +50,9 @@ class TrayCases:
         self.click_control(run, COMMAND3)
         return self.wait_in_tray(run)
 
-    # --- the cases ---------------------------------------------------------------------
+
+class TrayCases(TrayHelpers):
+    session_options = {"trayer": True}
 
     def test_paste_in_then_background_then_f8_pastes_that_text(self):
         run = self.launch(tails={1: "旧的尾巴"})

@@ -9,6 +9,7 @@ namespace {
 struct FakeHarness : Harness {
     FakeWindowSystem windows;
     WindowSystem& system() override { return windows; }
+    void settle() override { windows.advance(0); }
     FakeWindow& fake(Window& w) { return static_cast<FakeWindow&>(w); }
     void click(Window& w, std::string_view control) override { fake(w).click(control); }
     bool timerRunning(Window& w, std::string_view timer) override {

@@ -250,7 +250,7 @@ TEST(SecondaryWindows, ASignaturePageThatCannotBeShownLeavesTheProgramRunning) {
 
 TEST(SecondaryWindows, AnotherStartDuringTheSplashChangesNothing) {
     Started first;
-    first.program.form1().comeForward();
+    first.program.form1().comeForward([] {});
     EXPECT_NE(first.splash(), nullptr);
     EXPECT_EQ(first.main(), nullptr);
     EXPECT_TRUE(first.handOver().shown());

@@ -4,11 +4,18 @@
 #include "platform/win32/win32_window_system.h"
 #include "windows/form1_def.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace tail {
@@ -139,52 +146,192 @@ std::string uniqueFolder(const char* name) {
     return "C:\\xinglu-claim-" + std::to_string(GetCurrentProcessId()) + "\\" + name;
 }
 
-void dispatchPending() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
+// Another copy of the program, on a thread of its own with its own message loop,
+// as another process would be. It claims the folder and, when a later start
+// knocks, answers, or ends without answering (letting the claim go as the
+// program's end does, or abandoning it as a killed program does).
+class OtherCopy {
+  public:
+    enum class OnKnock { Answer, EndUnanswered, Killed };
+
+    OtherCopy(std::string folder, OnKnock onKnock) : folder_(std::move(folder)), onKnock_(onKnock) {
+        thread_ = std::thread([this] { run(); });
+        WaitForSingleObject(ready_, 10000);
+    }
+    ~OtherCopy() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        CloseHandle(ready_);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    bool claimed = false;
+    std::atomic<int> knocks{0};
+
+  private:
+    void run() {
+        threadId_ = GetCurrentThreadId();
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue, for WM_QUIT
+        if (onKnock_ == OnKnock::Killed) {
+            // Dies holding the claim: no window is left to knock on, and the claim is
+            // abandoned when the thread ends.
+            const std::wstring name = L"Local\\" + Win32Desktop::claimName(folder_);
+            claimed = CreateMutexW(nullptr, TRUE, name.c_str()) != nullptr;
+            SetEvent(ready_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return;
+        }
+        Win32Desktop desktop(GetModuleHandleW(nullptr));
+        claimed = desktop.claimDataFolder(folder_, [this](std::function<void()> cameForward) {
+            ++knocks;
+            if (onKnock_ == OnKnock::Answer)
+                cameForward();
+            else
+                PostQuitMessage(0); // its end lets the claim go
+        });
+        SetEvent(ready_);
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+    }
+
+    std::string folder_;
+    OnKnock onKnock_;
+    HANDLE ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD threadId_ = 0;
+    std::thread thread_;
+};
+
+// A later start on a thread of its own, while this thread's loop runs.
+bool startWhileRunning(const std::string& folder) {
+    std::future<bool> start = std::async(std::launch::async, [folder] {
+        Win32Desktop later(GetModuleHandleW(nullptr));
+        return later.claimDataFolder(folder,
+                                     [](auto) { ADD_FAILURE() << "a start that gave way"; });
+    });
+    while (start.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    return start.get();
 }
 
-TEST(Win32DataFolderClaim, ASecondCopyGivesWayAndTheFirstComesForward) {
+TEST(Win32DataFolderClaim, ASecondStartGivesWayOnceTheFirstHasComeForward) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const std::string folder = uniqueFolder("brisvan");
-    int comeForward = 0;
-    auto first = std::make_unique<Win32Desktop>(instance);
-    ASSERT_TRUE(first->claimDataFolder(folder, [&] { ++comeForward; }));
+    auto first = std::make_unique<OtherCopy>(folder, OtherCopy::OnKnock::Answer);
+    ASSERT_TRUE(first->claimed);
 
-    Win32Desktop second(instance);
     std::string other = folder;
     for (char& c : other)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(second.claimDataFolder(other + "\\", [] { ADD_FAILURE() << "second called"; }))
-        << "the same folder, written another way";
-    EXPECT_EQ(comeForward, 0) << "runs when its message is dispatched";
-    dispatchPending();
-    EXPECT_EQ(comeForward, 1);
+    for (int start = 1; start <= 2; ++start) {
+        Win32Desktop second(instance);
+        EXPECT_FALSE(second.claimDataFolder(other + "\\", [](auto) { ADD_FAILURE(); }))
+            << "the same folder, written another way";
+        EXPECT_EQ(first->knocks, start);
+    }
 
     Win32Desktop elsewhere(instance);
-    EXPECT_TRUE(elsewhere.claimDataFolder(uniqueFolder("brisvan2"), [] {}))
+    EXPECT_TRUE(elsewhere.claimDataFolder(uniqueFolder("brisvan2"), [](auto) {}))
         << "another folder runs on its own";
 
     first.reset(); // the first copy ends: the folder is free again
     Win32Desktop third(instance);
-    EXPECT_TRUE(third.claimDataFolder(folder, [] {}));
-    dispatchPending();
-    EXPECT_EQ(comeForward, 1);
+    EXPECT_TRUE(third.claimDataFolder(folder, [](auto) {}));
 }
 
-TEST(Win32DataFolderClaim, EveryWayOfWritingTheFolderHasOneName) {
-    const std::wstring name = Win32Desktop::claimName("C:\\Tail\\brisvan");
-    // FNV-1a 64 of the UTF-16 units of "c:\tail\brisvan": the name every version uses.
-    EXPECT_EQ(name, L"xinglu-tail-d8d849d7ffc5c0af");
-    for (const char* same : {"c:\\tail\\BRISVAN", "C:/Tail/brisvan/", "C:\\Tail\\x\\..\\brisvan"})
-        EXPECT_EQ(Win32Desktop::claimName(same), name) << same;
-    EXPECT_NE(Win32Desktop::claimName("C:\\Tail2\\brisvan"), name);
-    wchar_t current[MAX_PATH];
+// The copy that has the folder is ending when a later start knocks: that start
+// waits for the claim, takes it, and answers the next start itself.
+TEST(Win32DataFolderClaim, AStartTakesTheClaimOfACopyThatEndsInsteadOfAnswering) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto onKnock : {OtherCopy::OnKnock::EndUnanswered, OtherCopy::OnKnock::Killed}) {
+        SCOPED_TRACE(onKnock == OtherCopy::OnKnock::Killed ? "killed" : "ends unanswered");
+        const std::string folder = uniqueFolder("ending");
+        OtherCopy ending(folder, onKnock);
+        ASSERT_TRUE(ending.claimed);
+        Win32Desktop next(instance);
+        int knocks = 0;
+        EXPECT_TRUE(next.claimDataFolder(folder, [&](std::function<void()> cameForward) {
+            ++knocks;
+            cameForward();
+        }));
+        EXPECT_EQ(ending.knocks, onKnock == OtherCopy::OnKnock::Killed ? 0 : 1);
+        EXPECT_FALSE(startWhileRunning(folder)) << "the next start gives way to it";
+        EXPECT_EQ(knocks, 1);
+    }
+}
+
+// The Unix path of a Windows path, from Wine's own function; "" where there is none.
+std::string unixPathOf(const std::wstring& path) {
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* name = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    if (!name)
+        return {};
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+TEST(Win32DataFolderClaim, OneFolderOneNameHoweverItIsWritten) {
+    // FNV-1a 64 of the UTF-16 units of "c:\tail\brisvan": the name every version uses
+    // for a folder written as the file system names it.
+    EXPECT_EQ(Win32Desktop::claimName("C:\\Tail\\brisvan"), L"xinglu-tail-d8d849d7ffc5c0af");
+
+    const std::string base = uniqueFolder("");
+    const std::string root = base + "Long Folder Name";
+    const std::string data = root + "\\brisvan";
+    // Left by an earlier run whose process had the same id, perhaps: made as needed.
+    for (const std::string& folder : {base, root})
+        CreateDirectoryW(win32::widen(folder).c_str(), nullptr);
+    RemoveDirectoryW(win32::widen(data).c_str());
+    std::string upper = data, slashes = data;
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    wchar_t shortRoot[MAX_PATH] = L"", current[MAX_PATH] = L"";
+    ASSERT_GT(GetShortPathNameW(win32::widen(root).c_str(), shortRoot, MAX_PATH), 0u);
     GetCurrentDirectoryW(MAX_PATH, current);
-    EXPECT_EQ(Win32Desktop::claimName("brisvan"),
-              Win32Desktop::claimName(win32::narrow(current) + "\\brisvan"))
-        << "a relative path is taken from the current folder";
+    // Wine's Z: drive is the Unix root: a second drive letter for every folder.
+    std::string onZ = unixPathOf(win32::widen(data));
+    std::replace(onZ.begin(), onZ.end(), '/', '\\');
+
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"a trailing separator", data, data + "\\", true},
+        {"forward slashes", data, slashes + "/", true},
+        {"letters in another case", data, upper, true},
+        {"dot-dot", data, root + "\\x\\..\\.\\brisvan", true},
+        {"a short name", data, win32::narrow(shortRoot) + "\\brisvan", true},
+        {"another drive letter", data, onZ.empty() ? "" : "Z:" + onZ, true},
+        {"relative to the current folder", "brisvan", win32::narrow(current) + "\\brisvan", true},
+        {"another folder", data, data + "2", false},
+        {"another parent", data, base + "Other\\brisvan", false},
+    };
+    EXPECT_NE(win32::narrow(shortRoot), root) << "Wine gives long names short ones";
+    EXPECT_FALSE(onZ.empty()) << "under Wine";
+    const std::wstring before = Win32Desktop::claimName(data);
+    for (const char* state : {"before the folder exists", "after it was made"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(state) + ": " + c.what);
+            if (c.b.empty())
+                continue;
+            EXPECT_EQ(Win32Desktop::claimName(c.a) == Win32Desktop::claimName(c.b), c.same)
+                << c.a << " | " << c.b;
+        }
+        CreateDirectoryW(win32::widen(data).c_str(), nullptr);
+    }
+    EXPECT_EQ(Win32Desktop::claimName(data), before) << "the name it had before it was made";
+    RemoveDirectoryW(win32::widen(data).c_str());
+    RemoveDirectoryW(win32::widen(root).c_str());
+    RemoveDirectoryW(win32::widen(base).c_str());
 }
 
 TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {

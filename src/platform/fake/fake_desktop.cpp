@@ -6,8 +6,8 @@ namespace tail {
 
 namespace {
 
-std::map<std::string, std::function<void()>, std::less<>>& claims() {
-    static std::map<std::string, std::function<void()>, std::less<>> all;
+std::map<std::string, Desktop::AnotherStart, std::less<>>& claims() {
+    static std::map<std::string, Desktop::AnotherStart, std::less<>> all;
     return all;
 }
 
@@ -18,11 +18,23 @@ FakeDesktop::~FakeDesktop() {
         claims().erase(folder);
 }
 
-bool FakeDesktop::claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) {
+bool FakeDesktop::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
     if (auto it = claims().find(dataFolder); it != claims().end()) {
         log.push_back("another copy has " + std::string(dataFolder));
-        it->second();
-        return false;
+        auto answered = std::make_shared<bool>(false);
+        it->second([answered, log = std::weak_ptr(logHandle_)] {
+            *answered = true;
+            if (auto alive = log.lock())
+                (*alive)->push_back("it came forward");
+        });
+        if (whileWaiting)
+            whileWaiting();
+        if (*answered)
+            return false;
+        if (claims().contains(dataFolder)) {
+            log.push_back("no answer");
+            return false;
+        }
     }
     claims().emplace(std::string(dataFolder), std::move(anotherStart));
     claimed_.emplace_back(dataFolder);
@@ -124,6 +136,8 @@ void FakeDesktop::openUrl(std::string_view url) {
 
 void FakeDesktop::messageBox(std::string_view text, std::string_view caption) {
     log.push_back("message [" + std::string(caption) + "] " + std::string(text));
+    if (whileMessageShows)
+        whileMessageShows();
 }
 
 } // namespace tail

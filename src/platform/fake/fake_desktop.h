@@ -3,7 +3,9 @@
 // the behaviour it checks: {"clipboard 'abc'", "send ^v", "send ^{ENTER}"}.
 #include "platform/desktop.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +61,15 @@ class FakeDesktop : public Desktop {
                                                  std::string& why) override;
     void note(std::string_view text) override { notes.emplace_back(text); }
     // Data folders are claimed across every FakeDesktop of the test process, as
-    // copies of the program on one machine claim them.
-    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
+    // copies of the program on one machine claim them. A claim of a folder that
+    // another desktop has knocks on that copy, runs `whileWaiting` (what the other
+    // copy does meanwhile), and then gives way if it came forward ("it came
+    // forward" in the log, also when it answers later), takes the folder if the
+    // other desktop has gone, and otherwise gives up ("no answer").
+    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
+    std::function<void()> whileWaiting;
+    // Runs while a message box is up, as the event loop of a modal box does.
+    std::function<void()> whileMessageShows;
 
   private:
     std::map<HotKey, bool> latched_, down_;
@@ -68,6 +77,9 @@ class FakeDesktop : public Desktop {
     ClipboardReader reader_;
     std::optional<std::string> answer_;
     std::vector<std::string> claimed_;
+    // Gone with the desktop: an answer that comes later finds no log to write to.
+    std::shared_ptr<std::vector<std::string>*> logHandle_ =
+        std::make_shared<std::vector<std::string>*>(&log);
 };
 
 } // namespace tail

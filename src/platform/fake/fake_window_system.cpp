@@ -307,7 +307,8 @@ FakeWindow* FakeWindowSystem::find(std::string_view name) {
 
 void FakeWindowSystem::advance(int ms) {
     const long long until = now_ + ms;
-    for (;;) {
+    // A program that is ending runs no more handlers.
+    while (!exitCode) {
         auto due = std::min_element(timers_.begin(), timers_.end(),
                                     [](auto& a, auto& b) { return a.due < b.due; });
         if (due == timers_.end() || due->due > until)

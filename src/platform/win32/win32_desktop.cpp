@@ -5,19 +5,29 @@
 #include "platform/win32/wide.h"
 #include "store/web_address.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <shellapi.h>
 #include <utility>
+#include <vector>
 
 namespace tail {
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"XingluTailDesktop";
-// Posted by a later start of the same data folder to the copy that has it.
+// Posted by a later start of the same data folder to the copy that has it; wParam
+// is the start's own window, where the answer goes.
 constexpr UINT kComeForwardMsg = WM_APP + 2;
+// The answer: that copy has come forward.
+constexpr UINT kCameForwardMsg = WM_APP + 3;
+// How long a later start waits for the copy that has the folder to come forward
+// or to end: long enough for a person to read the message of a copy that is
+// closing, which holds the folder meanwhile; and how often it looks around.
+constexpr ULONGLONG kClaimWaitMs = 60'000;
+constexpr DWORD kClaimStepMs = 50;
 
 DWORD processOf(HWND hwnd) {
     DWORD pid = 0;
@@ -58,8 +68,36 @@ void markPrivate() {
                 GlobalFree(h);
 }
 
-// The folder as every start names it: a full path, lower-cased, since Windows
-// paths are case-insensitive; no trailing separator unless it is a drive's root.
+// The path the file system gives an existing file or folder, whichever way it was
+// reached: short names, junctions and links, subst and mapped drives resolved (a
+// mapped drive to its UNC path). "" when it cannot be opened or named.
+std::wstring finalPath(const std::wstring& path) {
+    const HANDLE h =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring named(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, named.data(), static_cast<DWORD>(named.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const bool fits = n < named.size();
+        named.resize(n);
+        if (n == 0 || fits)
+            break;
+    }
+    CloseHandle(h);
+    if (named.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\" + named.substr(7); // \\?\UNC\server\share -> \\server\share
+    if (named.starts_with(L"\\\\?\\"))
+        return named.substr(4);
+    return named;
+}
+
+// The folder as every start names it, however its path is written: the final path
+// of the nearest folder that exists, followed by the names below it that do not
+// exist yet (so a folder made later keeps its name), lower-cased, since Windows
+// paths are case-insensitive. Without any of it on a drive, the full path.
 std::wstring canonicalFolder(std::string_view folder) {
     const std::wstring wide = win32::widen(folder);
     std::wstring full(MAX_PATH, L'\0');
@@ -77,13 +115,39 @@ std::wstring canonicalFolder(std::string_view folder) {
     }
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
         full.pop_back();
-    const int size = static_cast<int>(full.size());
-    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, nullptr,
+
+    std::wstring head = full, path;
+    std::vector<std::wstring> below; // nearest to the end first
+    for (;;) {
+        if (std::wstring named = finalPath(head); !named.empty()) {
+            path = std::move(named);
+            break;
+        }
+        const std::size_t cut = head.find_last_of(L"\\/");
+        const std::size_t keep = cut == 2 && head[1] == L':' ? 3 : cut; // "C:\" keeps its separator
+        if (cut == std::wstring::npos || cut < 2 || keep >= head.size()) {
+            path = full; // not even the drive or share is there
+            below.clear();
+            break;
+        }
+        below.push_back(head.substr(cut + 1));
+        head.resize(keep);
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (it->empty())
+            continue;
+        if (path.empty() || path.back() != L'\\')
+            path += L'\\';
+        path += *it;
+    }
+
+    const int size = static_cast<int>(path.size());
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.c_str(), size, nullptr,
                                 0, nullptr, nullptr, 0);
     std::wstring lower(static_cast<std::size_t>(n), L'\0');
-    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, full.c_str(), size, lower.data(), n,
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path.c_str(), size, lower.data(), n,
                   nullptr, nullptr, 0);
-    return n > 0 ? lower : full;
+    return n > 0 ? lower : path;
 }
 
 } // namespace
@@ -121,8 +185,10 @@ Win32Desktop::Win32Desktop(HINSTANCE instance) {
 Win32Desktop::~Win32Desktop() {
     if (hwnd_)
         DestroyWindow(hwnd_);
-    if (claim_)
+    if (claim_) {
+        ReleaseMutex(claim_); // a start that waits for it has it now
         CloseHandle(claim_);
+    }
 }
 
 LRESULT CALLBACK Win32Desktop::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -157,8 +223,17 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
         pending_.shrink_to_fit();
         return 0;
     case kComeForwardMsg:
-        if (claim_ && anotherStart_)
-            anotherStart_();
+        if (claim_ && anotherStart_) {
+            const HWND start = reinterpret_cast<HWND>(wp);
+            anotherStart_([start] {
+                // Only to a window of this program's: a start that gave up has gone,
+                // and its handle may name another window by now.
+                wchar_t name[std::size(kClassName) + 1] = L"";
+                if (start && GetClassNameW(start, name, static_cast<int>(std::size(name))) &&
+                    std::wcscmp(name, kClassName) == 0)
+                    PostMessageW(start, kCameForwardMsg, 0, 0);
+            });
+        }
         return 0;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
@@ -290,35 +365,69 @@ std::optional<std::string> Win32Desktop::programFolder() {
     return win32::narrowExact(std::wstring_view(path).substr(0, cut));
 }
 
-bool Win32Desktop::claimDataFolder(std::string_view dataFolder,
-                                   std::function<void()> anotherStart) {
+bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
     const std::wstring name = claimName(dataFolder);
-    // Named before the claim exists: a later start that finds the claim always
-    // finds the window to call.
+    // Named before the claim is taken: a later start that finds the claim taken
+    // always finds the window to knock on. Only the copy that has the claim acts
+    // on a knock; one that comes while this start waits stays queued until then.
     SetWindowTextW(hwnd_, name.c_str());
+    win32::acceptFromAnyProcess(hwnd_, kComeForwardMsg); // also from a copy less elevated
+    win32::acceptFromAnyProcess(hwnd_, kCameForwardMsg);
     SetLastError(ERROR_SUCCESS);
-    HANDLE claim = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    // Owned by the copy that has it: a start that waits for it gets it when that
+    // copy lets it go at its end, or abandons it by dying.
+    HANDLE claim = CreateMutexW(nullptr, TRUE, (L"Local\\" + name).c_str());
     const DWORD error = GetLastError();
-    if (claim && error != ERROR_ALREADY_EXISTS) {
+    const auto take = [&] {
         claim_ = claim; // held until this copy ends
         anotherStart_ = std::move(anotherStart);
-        win32::acceptFromAnyProcess(hwnd_, kComeForwardMsg); // also from a copy less elevated
         return true;
-    }
-    SetWindowTextW(hwnd_, L"");
-    if (claim)
-        CloseHandle(claim);
-    else if (error != ERROR_ACCESS_DENIED) // denied: it exists, made by an elevated copy
+    };
+    if (claim && error != ERROR_ALREADY_EXISTS)
+        return take();
+    if (!claim && error != ERROR_ACCESS_DENIED) { // denied: made by an elevated copy
+        SetWindowTextW(hwnd_, L"");
         return true; // the claim cannot be made at all: better run than not at all
-    // Every window of that name hears it; only the copy that holds the claim acts.
-    for (HWND other = nullptr;
-         (other = FindWindowExW(HWND_MESSAGE, other, kClassName, name.c_str()));) {
-        if (other == hwnd_)
-            continue;
-        AllowSetForegroundWindow(processOf(other));
-        PostMessageW(other, kComeForwardMsg, 0, 0);
     }
-    return false;
+    // Another copy has it. This start knocks on it and waits, with no window shown,
+    // for its answer or for the claim, whichever comes first: a copy that is ending
+    // never answers. Every window of that name is knocked on once, also one that
+    // appears meanwhile (a start that takes the claim before this one).
+    std::vector<HWND> knocked{hwnd_};
+    const ULONGLONG deadline = GetTickCount64() + kClaimWaitMs;
+    for (;;) {
+        for (HWND other = nullptr;
+             (other = FindWindowExW(HWND_MESSAGE, other, kClassName, name.c_str()));) {
+            if (std::find(knocked.begin(), knocked.end(), other) != knocked.end())
+                continue;
+            knocked.push_back(other);
+            AllowSetForegroundWindow(processOf(other));
+            PostMessageW(other, kComeForwardMsg, reinterpret_cast<WPARAM>(hwnd_), 0);
+        }
+        // A claim made by an elevated copy gives no handle to wait on: it is asked for
+        // again, and the answer counts meanwhile.
+        if (!claim) {
+            SetLastError(ERROR_SUCCESS);
+            claim = CreateMutexW(nullptr, TRUE, (L"Local\\" + name).c_str());
+            if (claim && GetLastError() != ERROR_ALREADY_EXISTS)
+                return take();
+        }
+        const DWORD waited =
+            MsgWaitForMultipleObjects(claim ? 1 : 0, &claim, FALSE, kClaimStepMs, QS_POSTMESSAGE);
+        if (claim && (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0))
+            return take();
+        MSG answer;
+        const bool answered =
+            PeekMessageW(&answer, hwnd_, kCameForwardMsg, kCameForwardMsg, PM_REMOVE);
+        if (answered || GetTickCount64() >= deadline) {
+            if (!answered)
+                note("another copy uses " + std::string(dataFolder) + " but does not answer");
+            SetWindowTextW(hwnd_, L"");
+            if (claim)
+                CloseHandle(claim);
+            return false;
+        }
+    }
 }
 
 std::unique_ptr<SkinLibrary> Win32Desktop::loadSkinLibrary(std::string_view pathWithoutSuffix,

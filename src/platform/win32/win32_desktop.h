@@ -1,7 +1,8 @@
 #pragma once
 // The desktop operations on Windows: key state with a Raw Input latch, the
 // clipboard with delayed rendering, SendInput, ShellExecute, message boxes, and
-// the claim on the data folder (a named mutex and a message-only window).
+// the claim on the data folder (a named mutex and a message-only window that
+// later starts knock on).
 #include "platform/desktop.h"
 
 #include <array>
@@ -32,7 +33,7 @@ class Win32Desktop : public Desktop {
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                  std::string& why) override;
     void note(std::string_view text) override;
-    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
+    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
 
     // True when Raw Input was registered; without it only GetAsyncKeyState counts.
     bool rawInput() const { return rawInput_; }
@@ -53,7 +54,7 @@ class Win32Desktop : public Desktop {
     std::array<bool, 3> latched_{};
     std::wstring pending_;   // the text put on the clipboard, rendered on request
     HANDLE claim_ = nullptr; // the data folder's mutex, while this copy has it
-    std::function<void()> anotherStart_;
+    AnotherStart anotherStart_;
 };
 
 } // namespace tail

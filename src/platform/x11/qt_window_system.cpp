@@ -578,6 +578,10 @@ void QtWindowSystem::fail(const char* what) {
 
 void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, &later_, [this, fn = std::move(fn)] {
+        // A program that is ending runs no more handlers: its loop may still turn
+        // once before the exit takes effect.
+        if (exitCode_)
+            return;
         try {
             fn();
         } catch (const std::exception& e) {

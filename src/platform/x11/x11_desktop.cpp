@@ -213,7 +213,7 @@ std::optional<std::string> X11Desktop::userDataHome() {
     return std::nullopt;
 }
 
-bool X11Desktop::claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) {
+bool X11Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
     std::string why;
     std::optional<std::string> folder =
         runtimeFolderFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", why);

@@ -33,7 +33,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                  std::string& why) override;
     void note(std::string_view text) override;
-    bool claimDataFolder(std::string_view dataFolder, std::function<void()> anotherStart) override;
+    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
 
   private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;

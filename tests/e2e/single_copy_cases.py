@@ -1,0 +1,161 @@
+"""Cases of the one running copy per data folder, shared by the Linux and the Windows
+program: a second start always ends with the main window shown and the keys live,
+whatever the running copy is doing, and a start that names the data folder another way
+finds that copy too.
+
+SingleCopyCases is mixed into a desktop's test module beside a paste_cases.PasteTestCase
+subclass, as tray_cases.TrayCases is; the Program says how a data folder can be named
+another way (programs.Program.respelled_starts).
+"""
+
+import os
+import stat
+
+import xsession
+from paste_cases import CHINESE, TICK, Run
+from programs import APP_TITLE, MAIN_TITLE, SPLASH_PIXELS
+from tray_cases import TrayHelpers
+from windows_cases import COMMAND2, COMMAND4, HELP_TITLE, PAGE_TITLE, PageServer
+from xsession import holds_for, wait_until
+
+
+class SingleCopyCases(TrayHelpers):
+    session_options = {"trayer": True}
+
+    # --- what the cases share ----------------------------------------------------------
+
+    def start_another(self, app, **start):
+        """A further start of the program in `app`; ended at the test's end if it runs."""
+        proc = self.program.start(self.x, app, **start)
+        self.addCleanup(self.x.stop, proc)
+        return proc
+
+    def gives_way(self, proc):
+        self.assertEqual(self.x.wait_exit(proc, timeout=self.program.start_bound), 0,
+                         self.x.log(proc))
+
+    def pastes_once(self, run):
+        """F8 in the target pastes slot 1's text once: one copy runs, its keys live."""
+        self.x.activate(run.target_window)
+        self.press("F8")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [CHINESE])
+        holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
+                  message="one copy pastes, once")
+
+    def with_signature_page(self, app):
+        """Points the signature page at a server of the test's own."""
+        server = PageServer()
+        self.addCleanup(server.close)
+        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+            f.write(f"[web]\r\nsignature={server.url}\r\n".encode("gbk"))
+
+    # --- the first copy in each state, and a second start there ------------------------
+
+    def at_the_splash(self):
+        x, program = self.x, self.program
+        app = program.prepare_app(x, tails={1: CHINESE})
+        first = self.start_another(app)
+
+        def splash():
+            for wid in program.find_windows(x, APP_TITLE, first):
+                try:
+                    if tuple(x.geometry(wid)[2:]) == SPLASH_PIXELS:
+                        return wid
+                except RuntimeError:
+                    pass  # gone since it was found
+            return None
+
+        wait_until(splash, timeout=program.start_bound, message="the splash shows")
+        self.gives_way(self.start_another(app))
+        main = program.wait_window(x, MAIN_TITLE, first)
+        target = program.start_target(x, app)
+        self.addCleanup(x.stop, target.proc)
+        self.run_ = Run(app, first, main, target)
+        return self.run_
+
+    def in_the_tray(self):
+        run = self.launch(tails={1: CHINESE})
+        self.to_tray(run)
+        self.gives_way(self.start_another(run.app))
+        run.main_window = self.wait_shown(run)
+        return run
+
+    def closed_beside(self, button, title):
+        """The main window closed while the window `button` opens stays open."""
+        run = self.launch(tails={1: CHINESE}, before_start=self.with_signature_page)
+        self.click_control(run, button)
+        self.program.wait_window(self.x, title, run.program, timeout=self.program.start_bound)
+        self.program.close_window(self.x, run.main_window)
+        wait_until(lambda: not self.main_shown(run), timeout=self.program.step_bound,
+                   message="the main window closes")
+        self.gives_way(self.start_another(run.app))
+        run.main_window = self.wait_shown(run)
+        return run
+
+    def closing(self):
+        """The first copy closing, held there by its message that slot 2's file could not
+        be saved; the second start comes meanwhile, waits, and takes over once the first
+        has ended."""
+        x, program = self.x, self.program
+        run = self.launch(tails={1: CHINESE, 2: "二"})
+        locked = os.path.join(run.app, "brisvan", xsession.TAIL_FILES[1])
+        os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+        program.close_window(x, run.main_window)
+        box = program.wait_message_box(x, run.program, timeout=program.step_bound)
+        second = self.start_another(run.app)
+        holds_for(lambda: second.poll() is None, 4 * TICK,
+                  message="the second start waits while the first is closing")
+        os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
+        x.activate(box)
+        x.key("Return")
+        self.assertEqual(x.wait_exit(run.program, timeout=program.step_bound), 0,
+                         x.log(run.program))
+        run.program = second
+        run.main_window = program.wait_window(x, MAIN_TITLE, second)
+        return run
+
+    def message_that_a_tail_file_cannot_be_read(self):
+        x, program = self.x, self.program
+        app = program.prepare_app(x, tails={1: CHINESE}, raw_tails={2: b"not\x00text"})
+        first = self.start_another(app)
+        box = program.wait_message_box(x, first)
+        self.gives_way(self.start_another(app))
+        holds_for(lambda: first.poll() is None and x.window_exists(box)
+                  and not program.find_windows(x, MAIN_TITLE, first), 4 * TICK,
+                  message="only the message shows, nothing half-loaded behind it")
+        x.activate(box)
+        x.key("Return")
+        self.assertEqual(x.wait_exit(first, timeout=program.step_bound), 1, x.log(first))
+        return None
+
+    # --- the cases ---------------------------------------------------------------------
+
+    def test_a_second_start_always_ends_with_the_main_window_shown_and_the_keys_live(self):
+        cases = [
+            ("the splash", self.at_the_splash),
+            ("in the tray", self.in_the_tray),
+            ("main window closed, help open", lambda: self.closed_beside(COMMAND4, HELP_TITLE)),
+            ("main window closed, signature page open",
+             lambda: self.closed_beside(COMMAND2, PAGE_TITLE)),
+            ("the message that a tail file cannot be read",
+             self.message_that_a_tail_file_cannot_be_read),
+            ("closing, with a message about a file not saved", self.closing),
+        ]
+        for what, second_start in cases:
+            with self.subTest(what), self.own_run():
+                run = second_start()
+                if run is not None:
+                    self.pastes_once(run)
+
+    def test_a_start_naming_the_data_folder_another_way_brings_the_first_forward(self):
+        x, program = self.x, self.program
+        app = program.prepare_app(x, tails={1: CHINESE})
+        first, later = program.respelled_starts(x, app, self.addCleanup)
+        run = self.launch(app=app, **first)
+        for what, start in later:
+            with self.subTest(what):
+                self.to_tray(run)
+                self.gives_way(self.start_another(app, **start))
+                run.main_window = self.wait_shown(run)
+        self.pastes_once(run)
+
