@@ -508,7 +508,13 @@ void QtWindow::popupMenu(std::string_view name) {
 }
 
 bool QtWindow::addTrayIcon(std::string_view tip) {
-    return tray_.show(qs(tip));
+    // The window's first menu is the one a status notifier host shows itself.
+    auto first = std::find_if(def_.controls.begin(), def_.controls.end(), [](const ControlDef& c) {
+        return c.kind == ControlKind::Menu && c.parent.empty();
+    });
+    QMenu* menu =
+        first == def_.controls.end() ? nullptr : qobject_cast<QMenu*>(control(first->name));
+    return tray_.show(qs(tip), qs(system_.appTitle_), menu);
 }
 
 void QtWindow::removeTrayIcon() {
