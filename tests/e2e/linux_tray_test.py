@@ -97,6 +97,8 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
 
     def test_a_click_on_the_icon_restores_the_window_and_its_menu_opens_it(self):
         run = self.launch(tails={1: CHINESE})
+        # Where it stands once the window manager has framed it and it is centred.
+        self.x.wait_centred(run.main_window, timeout=self.program.step_bound)
         before = self.x.geometry(run.main_window)[:2]
         icon = self.in_tray(run)
         item = self.x.notifier_items()[0]

@@ -1,6 +1,6 @@
-"""A private X session for end-to-end tests: Xvfb, openbox, optionally trayer (an
-XEmbed tray) or a StatusNotifier host (xfce4-panel's status tray on its own D-Bus
-session bus).
+"""A private X session for end-to-end tests: Xvfb, openbox (or xfwm4), optionally
+trayer (an XEmbed tray) or a StatusNotifier host (xfce4-panel's status tray on its
+own D-Bus session bus).
 
 Standard library only. Everything a session starts runs with the session's own
 environment (DISPLAY, a throw-away HOME and XDG folders, a fake xdg-open first in
@@ -142,7 +142,8 @@ printf '%s\\n' "$*" >> "{log}"
 
 
 class XSession:
-    """Xvfb on a free display number, openbox, optionally trayer, in a temporary folder.
+    """Xvfb on a free display number, a window manager, optionally a tray host, in a
+    temporary folder.
 
     Attributes: display (":N"), env (for every process of the session), tmp (the
     session's folder), procs (its Processes), xdg_open_log (addresses the fake
@@ -151,11 +152,18 @@ class XSession:
     # trayer's width: as wide as its icons ask.
     TRAYER_WIDTH = ("--widthtype", "request")
 
-    def __init__(self, name="xsession", trayer=False, notifier=False, screen=DEFAULT_SCREEN,
-                 keep=None):
+    # The window managers a session can run, and how each is started.
+    WINDOW_MANAGERS = {
+        "openbox": ["openbox", "--sm-disable"],
+        "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    }
+
+    def __init__(self, name="xsession", trayer=False, notifier=False, wm="openbox",
+                 screen=DEFAULT_SCREEN, keep=None):
         self.name = name
         self.want_trayer = trayer
         self.want_notifier = notifier
+        self.wm_name = wm
         self.screen = screen
         # Keep the folder (logs, screenshots) for a look after the run.
         self.keep = keep if keep is not None else bool(os.environ.get("XSESSION_KEEP"))
@@ -227,8 +235,10 @@ class XSession:
 
         self._start_xvfb()
         self.env["DISPLAY"] = self.display
-        self.wm = self.start(["openbox", "--sm-disable"], name="openbox")
-        wait_until(self._wm_ready, timeout=15, message="openbox manages the screen")
+        if self.want_notifier:
+            self.start_session_bus()  # before the window manager, which may use it
+        self.wm = self.start(self.WINDOW_MANAGERS[self.wm_name], name=self.wm_name)
+        wait_until(self._wm_ready, timeout=15, message=f"{self.wm_name} manages the screen")
         if self.want_trayer:
             self.start_trayer()
         if self.want_notifier:
@@ -304,9 +314,8 @@ class XSession:
 """
     PANEL_SIZE = 30
 
-    def start_notifier_host(self):
-        """Starts a D-Bus session bus for the session and xfce4-panel on it as the
-        StatusNotifier host; waits until the host watches for items."""
+    def start_session_bus(self):
+        """Starts a D-Bus session bus for the session's processes."""
         bus = self.path("runtime", "bus")
         self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                "--address=unix:path=" + bus], name="dbus-daemon")
@@ -314,6 +323,12 @@ class XSession:
         wait_until(lambda: self._alive(self.bus) and self.dbus_call(
             "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"),
             timeout=15, message="the session bus answers")
+
+    def start_notifier_host(self):
+        """Starts xfce4-panel on the session bus as the StatusNotifier host; waits until
+        the host watches for items."""
+        if self.bus is None:
+            self.start_session_bus()
         settings = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
                                 "xfce-perchannel-xml")
         os.makedirs(settings, exist_ok=True)
@@ -562,6 +577,38 @@ class XSession:
         v = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
         return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
                 int(v["Width"]), int(v["Height"]))
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the window manager's frame around `wid`; zeros
+        for a window it does not frame."""
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).stdout
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    def outer_geometry(self, wid):
+        """(x, y, width, height) of `wid` with its frame, x and y on the screen."""
+        x, y, width, height = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, left + width + right, top + height + bottom)
+
+    def work_area(self):
+        """(x, y, width, height): the screen less what panels keep for themselves."""
+        out = self.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
+        return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
+
+    def off_centre(self, wid):
+        """How far the middle of `wid` with its frame stands from the work area's, in
+        pixels: (right, down)."""
+        x, y, width, height = self.outer_geometry(wid)
+        ax, ay, aw, ah = self.work_area()
+        return (x + width / 2 - (ax + aw / 2), y + height / 2 - (ay + ah / 2))
+
+    def wait_centred(self, wid, timeout=10.0):
+        """Waits until `wid` with its frame stands in the middle of the work area, to a
+        pixel or two (halves round): the frame comes some time after the window shows."""
+        wait_until(lambda: max(map(abs, self.off_centre(wid))) <= 1.5, timeout=timeout,
+                   message=f"window {wid} centred with its frame (off by {self.off_centre(wid)})")
 
     def window_name(self, wid):
         return self.xdotool("getwindowname", str(wid)).rstrip("\n")
