@@ -80,14 +80,8 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
 
     def host_menu(self):
         """The menu the host pops up (a window of a helper process of the panel's)."""
-        def menu():
-            for wid in self.x.xdotool("search", "--onlyvisible", "--name", "").split():
-                out = self.x.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False).stdout
-                if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in out:
-                    return int(wid)
-            return None
-
-        return wait_until(menu, timeout=self.program.step_bound, message="the host's menu opens")
+        return wait_until(self.x.popup_menu, timeout=self.program.step_bound,
+                          message="the host's menu opens")
 
     def choose(self, index):
         menu = self.host_menu()

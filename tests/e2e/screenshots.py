@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots of the program's four windows, on Linux and under Wine.
+"""Takes the README's screenshots of the program's four windows, on Linux and under Wine,
+and of its tray icon with its menu on a StatusNotifier host (Xfce's panel).
 
 Each program runs on a private virtual display with a copy of its folder: sample tails in
 the slots and a signature page served on 127.0.0.1 (made here, in this file). The splash is
 taken as it comes up, then the main window, the help window and the signature page window,
 each opened from the main window's buttons as a user would. Every picture is the window
-with its frame, cut from a screenshot of the display.
+with its frame, cut from a screenshot of the display; the tray's is the panel's corner
+with the icon and the menu the panel shows for it.
 
     screenshots.py --linux-app <linux build>/app --windows-app <windows build>/app --out docs
 """
@@ -96,6 +98,37 @@ def take(program, session, prefix, out):
     server.close()
 
 
+COMMAND3 = ((5760 + 1215 // 2) // 15, (8160 + 495 // 2) // 15)  # 后台运行
+TRAY_CORNER = "300x100+0+0"  # the panel's corner with the icon and its menu
+
+
+def take_notifier_tray(program, out):
+    """The icon in xfce4-panel's status tray, with the menu the panel shows for it."""
+    with xsession.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
+        proc = program.start(x, program.prepare_app(x, tails=TAILS))
+        main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
+        x.activate(main)
+        x.click(*COMMAND3, window=main)
+        left, top, width, height = wait_until(
+            lambda: not x.find_windows(name=MAIN_TITLE) and x.panel_icons(),
+            timeout=program.step_bound, message="the icon shows in the panel")
+        x.click(left + width // 2, top + height // 2, button=3)
+        wait_until(x.popup_menu, timeout=program.step_bound, message="the panel's menu opens")
+        dest = os.path.join(out, "linux-tray-notifier.png")
+        previous = None
+
+        def settled():
+            nonlocal previous
+            x.run(["import", "-window", "root", "-crop", TRAY_CORNER, "+repage", dest],
+                  timeout=30)
+            with open(dest, "rb") as f:
+                data = f.read()
+            alike, previous = data == previous, data
+            return alike
+        wait_until(settled, timeout=30, interval=0.5, message="the menu stops changing")
+        print(f"  {dest}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--linux-app", help="the Linux program's folder (<build>/app)")
@@ -107,6 +140,7 @@ def main():
         print("Linux:")
         program = programs.LinuxProgram(args.linux_app)
         take(program, xsession.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
+        take_notifier_tray(program, args.out)
     if args.windows_app:
         print("Windows (Wine):")
         program = programs.WineProgram(args.windows_app)

@@ -578,6 +578,14 @@ class XSession:
         return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
                 int(v["Width"]), int(v["Height"]))
 
+    def popup_menu(self):
+        """A pop-up menu on the screen (one a tray host shows), None when there is none."""
+        for wid in self.xdotool("search", "--onlyvisible", "--name", "", check=False).split():
+            out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False).stdout
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in out:
+                return int(wid)
+        return None
+
     def frame_extents(self, wid):
         """(left, right, top, bottom) of the window manager's frame around `wid`; zeros
         for a window it does not frame."""
