@@ -1,7 +1,6 @@
 #!/bin/sh
 # Remakes the README's screenshots (docs/screenshots/) of the four windows on both
-# desktops: the Linux program under Xvfb + openbox, the Windows program under Wine;
-# and the Linux program's tray icon with its menu in Xfce's panel (xfwm4, xfce4-panel).
+# desktops: the Linux program under Xvfb + openbox, the Windows program under Wine.
 #
 #   scripts/screenshots.sh [LINUX_BUILD [WINDOWS_BUILD]]   (build/linux, build/windows)
 #

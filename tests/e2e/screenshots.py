@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots of the program's four windows, on Linux and under Wine,
-and of its tray icon with its menu on a StatusNotifier host (Xfce's panel).
+"""Takes the README's screenshots of the program's four windows, on Linux and under Wine.
 
 Each program runs on a private virtual display with a copy of its folder: sample tails in
 the slots and a signature page served on 127.0.0.1 (made here, in this file). The splash is
 taken as it comes up, then the main window, the help window and the signature page window,
 each opened from the main window's buttons as a user would. Every picture is the window
-with its frame, cut from a screenshot of the display; the tray's is the panel's corner
-with the icon and the menu the panel shows for it.
+with its frame, cut from a screenshot of the display.
+
+The Linux program's tray icon is taken too, in Xfce's panel (a StatusNotifier host)
+with the menu the panel shows for it: the panel's corner (linux-tray-notifier.png).
 
     screenshots.py --linux-app <linux build>/app --windows-app <windows build>/app --out docs
 """
@@ -18,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
+import tray_cases  # noqa: E402
 import windows_cases  # noqa: E402
 import winesession  # noqa: E402
 import xsession  # noqa: E402
@@ -45,10 +47,18 @@ COMMAND4 = ((2080 + 1335 // 2) // 15, (8160 + 495 // 2) // 15)  # 使用说明
 CLOSE_HELP = ((2280 + 1095 // 2) // 15, (5400 + 375 // 2) // 15)  # 关闭 of the help window
 
 
+def frame_extents(x, wid):
+    """(left, right, top, bottom) of the window manager's frame around `wid`."""
+    out = x.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).stdout
+    if "=" not in out:
+        return (0, 0, 0, 0)
+    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+
 def shoot(x, wid, dest, quiet=False):
     """Saves window `wid` with its frame, cut from a screenshot of the display."""
     left, top, width, height = x.geometry(wid)
-    fl, fr, ft, fb = x.frame_extents(wid)
+    fl, fr, ft, fb = frame_extents(x, wid)
     crop = f"{width + fl + fr}x{height + ft + fb}+{left - fl}+{top - ft}"
     x.run(["import", "-window", "root", "-crop", crop, "+repage", dest], timeout=30)
     if not quiet:
@@ -98,7 +108,6 @@ def take(program, session, prefix, out):
     server.close()
 
 
-COMMAND3 = ((5760 + 1215 // 2) // 15, (8160 + 495 // 2) // 15)  # 后台运行
 TRAY_CORNER = "300x100+0+0"  # the panel's corner with the icon and its menu
 
 
@@ -107,8 +116,10 @@ def take_notifier_tray(program, out):
     with xsession.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
         proc = program.start(x, program.prepare_app(x, tails=TAILS))
         main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
+        left, top, width, height = tray_cases.COMMAND3  # 后台运行
         x.activate(main)
-        x.click(*COMMAND3, window=main)
+        x.click(windows_cases.px(left + width / 2), windows_cases.px(top + height / 2),
+                window=main)
         left, top, width, height = wait_until(
             lambda: not x.find_windows(name=MAIN_TITLE) and x.panel_icons(),
             timeout=program.step_bound, message="the icon shows in the panel")
