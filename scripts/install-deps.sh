@@ -9,8 +9,11 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libxi-dev libxts
        libxcb1-dev qt6-webengine-dev libgtest-dev googletest xdg-utils fonts-noto-cjk)
 run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
 # clang with libFuzzer and the sanitizer runtimes: the fuzz targets and the sanitizer build;
-# dpkg-dev and lintian: the Debian package the test run makes and checks.
-test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian)
+# dpkg-dev and lintian: the Debian package the test run makes and checks; xfce4-panel on
+# its own D-Bus session bus (dbus-daemon, dbus-send from dbus-bin): a StatusNotifier tray;
+# xfwm4: Xfce's window manager.
+test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian
+      xfce4-panel dbus-daemon dbus-bin xfwm4)
 # The Windows zip and the Debian package (dpkg-shlibdeps finds its dependencies).
 release=(g++-mingw-w64-x86-64 dpkg-dev python3 git)
 

@@ -16,8 +16,19 @@ class Window;
 enum class WindowState { Normal, Minimised, Hidden };
 
 // A mouse event on a window's tray icon. The desktop reports what it can tell
-// apart; a desktop that offers only a "menu" request reports RightUp for it.
-enum class TrayMouse { Move, LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp, Other };
+// apart; a desktop that offers only a "menu" request reports RightUp for it. A
+// desktop that tells of no buttons at all, only that the user activated the icon
+// (a status notifier host: a click on the icon in its panel), reports Activate.
+enum class TrayMouse {
+    Move,
+    LeftDown,
+    LeftUp,
+    LeftDoubleClick,
+    RightDown,
+    RightUp,
+    Activate,
+    Other
+};
 
 // The mouse buttons held, as mouse events report them: a sum of these.
 inline constexpr int kLeftButton = 1;
@@ -103,7 +114,10 @@ class Window {
     // Shows the window's icon in the notification area with the tip; its mouse
     // events arrive as onTrayIcon. True when the icon is shown, also when it already
     // was (there is never a second one); false when the desktop has no notification
-    // area. A desktop whose notification area restarts gets the icon again.
+    // area. A desktop whose notification area restarts gets the icon again. A
+    // desktop that shows the icon's menu itself (a status notifier host) shows the
+    // window's first menu, whose entries arrive as clicks, and may name the program
+    // in the tip instead.
     virtual bool addTrayIcon(std::string_view tip) = 0;
     // Removes the icon; nothing happens when there is none.
     virtual void removeTrayIcon() = 0;

@@ -1,6 +1,6 @@
 // The main window's tray: minimising hides it behind an icon; a double click on
-// the icon or the menu's first entry brings it back, the second entry ends the
-// program.
+// the icon (on a desktop that reports no clicks, its activation) or the menu's
+// first entry brings it back, the second entry ends the program.
 #include "platform/desktop.h"
 #include "windows/form1.h"
 #include "windows/form1_def.h"
@@ -23,8 +23,10 @@ void Form1::WindowStyle() {
 }
 
 void Form1::onTrayIcon(TrayMouse event) {
-    // Only these two act: a pointer passing over the icon or a single click does not.
-    if (event == TrayMouse::LeftDoubleClick)
+    // Only these act: a pointer passing over the icon or a single click does not.
+    // A status notifier host reports every click as an activation, never a double
+    // click: there the activation is the way back.
+    if (event == TrayMouse::LeftDoubleClick || event == TrayMouse::Activate)
         restoreByDoubleClick();
     else if (event == TrayMouse::RightUp)
         window_->popupMenu("F00");

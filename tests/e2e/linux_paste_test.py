@@ -176,15 +176,8 @@ class MainWindowTest(LinuxPasteTestCase):
         for refused in ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
                         "_NET_WM_ACTION_RESIZE"):
             self.assertNotIn(refused, actions)
-        # The window with its frame is centred; allow the title bar's height.
-        extents = self.xprop(run.main_window, "_NET_FRAME_EXTENTS").split("=")[1]
-        left, right, top, bottom = (int(v) for v in extents.split(","))
-        x, y, width, height = self.x.geometry(run.main_window)
-        screen_w, screen_h = (int(v) for v in xsession.DEFAULT_SCREEN.split("x")[:2])
-        centre_x = x - left + (left + width + right) / 2
-        centre_y = y - top + (top + height + bottom) / 2
-        self.assertLessEqual(abs(centre_x - screen_w / 2), 1)
-        self.assertLessEqual(abs(centre_y - screen_h / 2), (top + bottom) / 2 + 1)
+        # The window with its frame is centred, once openbox has framed it.
+        self.x.wait_centred(run.main_window, timeout=self.program.step_bound)
 
     def test_homepage_button_opens_a_web_address(self):
         run = self.launch()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the Linux program's tray, slot paste-in and second start, under
-Xvfb + openbox with trayer as the notification area. The cases both programs share are
-in tray_cases.py; those of the Linux desktop alone are here.
+Xvfb + openbox with trayer as the notification area, and with a StatusNotifier host
+(xfce4-panel) instead. The cases both programs share are in tray_cases.py; those of
+the Linux desktop alone are here.
 
     linux_tray_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
 
@@ -14,9 +15,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
 import tray_cases  # noqa: E402
+import xsession  # noqa: E402
 from linux_paste_test import PROGRAM, LinuxPasteTestCase  # noqa: E402
 from paste_cases import CHINESE, TICK, slot_text  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402
+from programs import APP_TITLE, MAIN_TITLE  # noqa: E402
 from tray_cases import COMMAND3  # noqa: E402
 from xsession import holds_for, wait_until  # noqa: E402
 
@@ -51,6 +53,88 @@ class TrayTest(tray_cases.TrayCases, LinuxPasteTestCase):
         self.program.wait_window(self.x, MAIN_TITLE, second)
         holds_for(lambda: second.poll() is None and run.program.poll() is None, 2 * TICK,
                   message="both copies run")
+
+
+class StatusNotifierTrayTest(LinuxPasteTestCase):
+    """A StatusNotifier host, as KDE, Xfce, LXQt and GNOME with AppIndicator have:
+    xfce4-panel's status tray on the session's own D-Bus bus. The host draws the icon
+    and its menu itself and tells the program of a click only as an activation."""
+
+    session_options = {"notifier": True}
+    MENU_ENTRIES = 2  # 打开, 退出
+
+    def in_tray(self, run):
+        """Sends the main window to the tray; returns where the panel shows its icon."""
+        self.x.activate(run.main_window)
+        self.click_control(run, COMMAND3)
+        wait_until(lambda: not self.program.find_windows(self.x, MAIN_TITLE, run.program),
+                   timeout=self.program.step_bound, message="the main window leaves the screen")
+        wait_until(lambda: len(self.x.notifier_items()) == 1, timeout=self.program.step_bound,
+                   message="one item registers with the host")
+        return wait_until(self.x.panel_icons, timeout=self.program.step_bound,
+                          message="the panel shows the icon")
+
+    def click_icon(self, box, button=1):
+        left, top, width, height = box
+        self.x.click(left + width // 2, top + height // 2, button=button)
+
+    def host_menu(self):
+        """The menu the host pops up (a window of a helper process of the panel's)."""
+        return wait_until(self.x.popup_menu, timeout=self.program.step_bound,
+                          message="the host's menu opens")
+
+    def choose(self, index):
+        menu = self.host_menu()
+        _, _, width, height = self.x.geometry(menu)
+        self.x.click(width // 2, height * (2 * index + 1) // (2 * self.MENU_ENTRIES),
+                     window=menu)
+
+    def test_a_click_on_the_icon_restores_the_window_and_its_menu_opens_it(self):
+        run = self.launch(tails={1: CHINESE})
+        # Where it stands once the window manager has framed it and it is centred.
+        self.x.wait_centred(run.main_window, timeout=self.program.step_bound)
+        before = self.x.geometry(run.main_window)[:2]
+        icon = self.in_tray(run)
+        item = self.x.notifier_items()[0]
+        self.assertIn(APP_TITLE, self.x.notifier_item_property(item, "ToolTip"),
+                      "the tooltip names the program")
+        self.click_icon(icon)
+        main = self.wait_main(run)
+        self.assertEqual(self.x.geometry(main)[:2], before, "back where it stood")
+        wait_until(lambda: self.x.active_window() == main, timeout=self.program.step_bound,
+                   message="the restored window has the focus")
+        self.assertEqual(len(self.x.notifier_items()), 1, "the icon stays, as after a double click")
+        # Hidden again; the menu's 打开 brings it back and takes the icon away.
+        run.main_window = main
+        icon = self.in_tray(run)
+        self.click_icon(icon, button=3)
+        self.choose(tray_cases.F01)
+        self.wait_main(run)
+        wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
+                   message="the icon is removed")
+        # The keys paste throughout.
+        self.x.activate(run.target_window)
+        self.press("F8")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+
+    def test_exit_from_the_hosts_menu_keeps_the_edit(self):
+        run = self.launch(tails={1: "旧的尾巴"})
+        self.x.activate(run.main_window)
+        self.click_control(run, tray_cases.TEXT1)
+        self.x.key("ctrl+a")
+        self.x.type_text("kept at the exit")
+        icon = self.in_tray(run)
+        self.click_icon(icon, button=3)
+        self.choose(tray_cases.F02)
+        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
+                         self.x.log(run.program))
+        self.assertEqual(xsession.read_tail_file(run.app, 1), b"kept at the exit\r\n")
+        wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
+                   message="the icon is removed")
+
+    def wait_main(self, run):
+        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
+                          timeout=self.program.step_bound, message="the main window comes back")[0]
 
 
 class NoTrayTest(LinuxPasteTestCase):

@@ -8,6 +8,9 @@ taken as it comes up, then the main window, the help window and the signature pa
 each opened from the main window's buttons as a user would. Every picture is the window
 with its frame, cut from a screenshot of the display.
 
+The Linux program's tray icon is taken too, in Xfce's panel (a StatusNotifier host)
+with the menu the panel shows for it: the panel's corner (linux-tray-notifier.png).
+
     screenshots.py --linux-app <linux build>/app --windows-app <windows build>/app --out docs
 """
 
@@ -17,6 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import programs  # noqa: E402
+import tray_cases  # noqa: E402
 import windows_cases  # noqa: E402
 import winesession  # noqa: E402
 import xsession  # noqa: E402
@@ -108,6 +112,38 @@ def take(program, session, prefix, out, dpi=96):
     server.close()
 
 
+TRAY_CORNER = "300x100+0+0"  # the panel's corner with the icon and its menu
+
+
+def take_notifier_tray(program, out):
+    """The icon in xfce4-panel's status tray, with the menu the panel shows for it."""
+    with xsession.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
+        proc = program.start(x, program.prepare_app(x, tails=TAILS))
+        main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
+        left, top, width, height = tray_cases.COMMAND3  # 后台运行
+        x.activate(main)
+        x.click(windows_cases.px(left + width / 2), windows_cases.px(top + height / 2),
+                window=main)
+        left, top, width, height = wait_until(
+            lambda: not x.find_windows(name=MAIN_TITLE) and x.panel_icons(),
+            timeout=program.step_bound, message="the icon shows in the panel")
+        x.click(left + width // 2, top + height // 2, button=3)
+        wait_until(x.popup_menu, timeout=program.step_bound, message="the panel's menu opens")
+        dest = os.path.join(out, "linux-tray-notifier.png")
+        previous = None
+
+        def settled():
+            nonlocal previous
+            x.run(["import", "-window", "root", "-crop", TRAY_CORNER, "+repage", dest],
+                  timeout=30)
+            with open(dest, "rb") as f:
+                data = f.read()
+            alike, previous = data == previous, data
+            return alike
+        wait_until(settled, timeout=30, interval=0.5, message="the menu stops changing")
+        print(f"  {dest}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--linux-app", help="the Linux program's folder (<build>/app)")
@@ -119,6 +155,7 @@ def main():
         print("Linux:")
         program = programs.LinuxProgram(args.linux_app)
         take(program, xsession.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
+        take_notifier_tray(program, args.out)
     if args.windows_app:
         print("Windows (Wine):")
         program = programs.WineProgram(args.windows_app)

@@ -68,6 +68,8 @@ class TrayCases(TrayHelpers):
 
     def test_double_click_restores_and_the_icon_stays(self):
         run = self.launch(tails={1: CHINESE})
+        # Where it stands once the window manager has framed it and it is centred.
+        self.x.wait_centred(run.main_window, timeout=self.program.step_bound)
         before = self.x.geometry(run.main_window)[:2]
         icon = self.to_tray(run)
         self.x.double_click(icon)

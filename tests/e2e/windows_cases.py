@@ -171,20 +171,7 @@ class WindowsSteps:
         self.assertEqual((width, height), (px(client[0], self.dpi), px(client[1], self.dpi)))
 
     def assert_centred(self, wid):
-        screen_w, screen_h = self.screen()
-        x, y, width, height = self.x.geometry(wid)
-        extents = self.xprop(wid, "_NET_FRAME_EXTENTS").split("=")
-        left, right, top, bottom = (
-            (int(v) for v in extents[1].split(",")) if len(extents) == 2 else (0, 0, 0, 0))
-        self.assertLessEqual(abs(x - left + (left + width + right) / 2 - screen_w / 2), 1)
-        self.assertLessEqual(abs(y - top + (top + height + bottom) / 2 - screen_h / 2),
-                             (top + bottom) / 2 + 1)
-
-    def screen(self):
-        out = self.x.run(["xwininfo", "-root"]).stdout
-        v = dict(line.strip().split(": ", 1) for line in out.splitlines()
-                 if line.strip().startswith(("Width", "Height")))
-        return int(v["Width"]), int(v["Height"])
+        self.x.wait_centred(wid, timeout=self.step())
 
     def stacking(self):
         """The managed windows from the bottom one to the top one."""

@@ -1,4 +1,6 @@
-"""A private X session for end-to-end tests: Xvfb, openbox, optionally trayer.
+"""A private X session for end-to-end tests: Xvfb, openbox (or xfwm4), optionally
+trayer (an XEmbed tray) or a StatusNotifier host (xfce4-panel's status tray on its
+own D-Bus session bus).
 
 Standard library only. Everything a session starts runs with the session's own
 environment (DISPLAY, a throw-away HOME and XDG folders, a fake xdg-open first in
@@ -16,6 +18,7 @@ In unittest, start one session per class and let class cleanup close it:
     cls.x = XSession.for_class(cls)
 """
 
+import collections
 import os
 import re
 import select
@@ -139,7 +142,8 @@ printf '%s\\n' "$*" >> "{log}"
 
 
 class XSession:
-    """Xvfb on a free display number, openbox, optionally trayer, in a temporary folder.
+    """Xvfb on a free display number, a window manager, optionally a tray host, in a
+    temporary folder.
 
     Attributes: display (":N"), env (for every process of the session), tmp (the
     session's folder), procs (its Processes), xdg_open_log (addresses the fake
@@ -148,9 +152,18 @@ class XSession:
     # trayer's width: as wide as its icons ask.
     TRAYER_WIDTH = ("--widthtype", "request")
 
-    def __init__(self, name="xsession", trayer=False, screen=DEFAULT_SCREEN, keep=None):
+    # The window managers a session can run, and how each is started.
+    WINDOW_MANAGERS = {
+        "openbox": ["openbox", "--sm-disable"],
+        "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    }
+
+    def __init__(self, name="xsession", trayer=False, notifier=False, wm="openbox",
+                 screen=DEFAULT_SCREEN, keep=None):
         self.name = name
         self.want_trayer = trayer
+        self.want_notifier = notifier
+        self.wm_name = wm
         self.screen = screen
         # Keep the folder (logs, screenshots) for a look after the run.
         self.keep = keep if keep is not None else bool(os.environ.get("XSESSION_KEEP"))
@@ -158,7 +171,7 @@ class XSession:
         self.display = None
         self.env = None
         self.procs = None
-        self.xvfb = self.wm = self.trayer = None
+        self.xvfb = self.wm = self.trayer = self.bus = self.panel = None
         self._clipboard_owner = None
 
     @classmethod
@@ -222,10 +235,14 @@ class XSession:
 
         self._start_xvfb()
         self.env["DISPLAY"] = self.display
-        self.wm = self.start(["openbox", "--sm-disable"], name="openbox")
-        wait_until(self._wm_ready, timeout=15, message="openbox manages the screen")
+        if self.want_notifier:
+            self.start_session_bus()  # before the window manager, which may use it
+        self.wm = self.start(self.WINDOW_MANAGERS[self.wm_name], name=self.wm_name)
+        wait_until(self._wm_ready, timeout=15, message=f"{self.wm_name} manages the screen")
         if self.want_trayer:
             self.start_trayer()
+        if self.want_notifier:
+            self.start_notifier_host()
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -272,6 +289,99 @@ class XSession:
                 pid=self.trayer.pid, name="panel", visible=False),
             timeout=15, message="trayer's panel exists")
         return self.trayer
+
+    # xfce4-panel's settings: one panel along the top edge holding only the status
+    # tray, which hosts StatusNotifier items (and XEmbed icons).
+    PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{size}"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+    PANEL_SIZE = 30
+
+    def start_session_bus(self):
+        """Starts a D-Bus session bus for the session's processes."""
+        bus = self.path("runtime", "bus")
+        self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--address=unix:path=" + bus], name="dbus-daemon")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        wait_until(lambda: self._alive(self.bus) and self.dbus_call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"),
+            timeout=15, message="the session bus answers")
+
+    def start_notifier_host(self):
+        """Starts xfce4-panel on the session bus as the StatusNotifier host; waits until
+        the host watches for items."""
+        if self.bus is None:
+            self.start_session_bus()
+        settings = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                                "xfce-perchannel-xml")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "xfce4-panel.xml"), "w") as f:
+            f.write(self.PANEL_SETTINGS.replace("{size}", str(self.PANEL_SIZE)))
+        self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
+        wait_until(lambda: self._alive(self.panel) and "true" in self.notifier_property(
+            "IsStatusNotifierHostRegistered"), timeout=30,
+            message="xfce4-panel hosts StatusNotifier items")
+        return self.panel
+
+    def dbus_call(self, dest, path, method, *args):
+        """Calls a method on the session bus; its printed reply, "" on an error."""
+        result = self.run(["dbus-send", "--session", "--print-reply", "--dest=" + dest, path,
+                           method, *args], check=False)
+        return result.stdout if result.returncode == 0 else ""
+
+    def notifier_property(self, name):
+        """A property of the StatusNotifier watcher, as dbus-send prints it."""
+        return self.dbus_call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                              "org.freedesktop.DBus.Properties.Get",
+                              "string:org.kde.StatusNotifierWatcher", "string:" + name)
+
+    def notifier_items(self):
+        """The StatusNotifier items registered with the host: "service/path" each."""
+        return re.findall(r'string "([^"]+)"', self.notifier_property(
+            "RegisteredStatusNotifierItems"))
+
+    def notifier_item_property(self, item, name):
+        service, _, path = item.partition("/")
+        return self.dbus_call(service, "/" + path, "org.freedesktop.DBus.Properties.Get",
+                              "string:org.kde.StatusNotifierItem", "string:" + name)
+
+    def panel_icons(self):
+        """Where the panel shows icons: (left, top, width, height) on the screen of what
+        differs from the panel's background, None when it shows none."""
+        size = self.PANEL_SIZE
+        data = subprocess.run(["import", "-window", "root", "-crop", f"{size * 20}x{size}+0+0",
+                               "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=30).stdout
+        width, height, pixels = _read_ppm(data)
+        colours = [pixels[i:i + 3] for i in range(0, len(pixels), 3)]
+        background = collections.Counter(colours).most_common(1)[0][0]
+        columns, rows = set(), set()
+        # Away from the panel's edges, which may have a border line of their own.
+        for y in range(2, height - 2):
+            for x in range(2, width - 2):
+                if colours[y * width + x] != background:
+                    columns.add(x)
+                    rows.add(y)
+        if not columns:
+            return None
+        return (min(columns), min(rows), max(columns) - min(columns) + 1,
+                max(rows) - min(rows) + 1)
 
     def kill_display(self):
         """Ends the X server at once, as when it crashes or its session ends; every X
@@ -468,6 +578,46 @@ class XSession:
         return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
                 int(v["Width"]), int(v["Height"]))
 
+    def popup_menu(self):
+        """A pop-up menu on the screen (one a tray host shows), None when there is none."""
+        for wid in self.xdotool("search", "--onlyvisible", "--name", "", check=False).split():
+            out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False).stdout
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in out:
+                return int(wid)
+        return None
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the window manager's frame around `wid`; zeros
+        for a window it does not frame."""
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).stdout
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    def outer_geometry(self, wid):
+        """(x, y, width, height) of `wid` with its frame, x and y on the screen."""
+        x, y, width, height = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, left + width + right, top + height + bottom)
+
+    def work_area(self):
+        """(x, y, width, height): the screen less what panels keep for themselves."""
+        out = self.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
+        return tuple(int(v) for v in out.split("=", 1)[1].split(",")[:4])
+
+    def off_centre(self, wid):
+        """How far the middle of `wid` with its frame stands from the work area's, in
+        pixels: (right, down)."""
+        x, y, width, height = self.outer_geometry(wid)
+        ax, ay, aw, ah = self.work_area()
+        return (x + width / 2 - (ax + aw / 2), y + height / 2 - (ay + ah / 2))
+
+    def wait_centred(self, wid, timeout=10.0):
+        """Waits until `wid` with its frame stands in the middle of the work area, to a
+        pixel or two (halves round): the frame comes some time after the window shows."""
+        wait_until(lambda: max(map(abs, self.off_centre(wid))) <= 1.5, timeout=timeout,
+                   message=f"window {wid} centred with its frame (off by {self.off_centre(wid)})")
+
     def window_name(self, wid):
         return self.xdotool("getwindowname", str(wid)).rstrip("\n")
 
@@ -518,6 +668,19 @@ class XSession:
             dest = self.path("logs", f"screen-{time.strftime('%H%M%S')}-{time.monotonic_ns()}.png")
         self.run(["import", "-window", "root", dest], timeout=30)
         return dest
+
+
+def _read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM picture with 8-bit samples."""
+    fields, end = [], 2
+    while len(fields) < 3:
+        m = re.compile(rb"\s*(#[^\n]*\n\s*)*(\d+)").match(data, end)
+        fields.append(int(m.group(2)))
+        end = m.end()
+    width, height, top = fields
+    if top != 255:
+        raise ValueError(f"a PPM picture with samples up to {top}, not 8-bit ones")
+    return width, height, data[end + 1:end + 1 + 3 * width * height]
 
 
 # --- the program's folder --------------------------------------------------------------

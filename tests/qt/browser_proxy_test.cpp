@@ -2,8 +2,12 @@
 // script that records its input and answers as the real one does. Also the rule
 // that the program ends only when a handler leaves no window loaded.
 #include "platform/x11/qt_window_system.h"
+#include "store/data_folder.h"
 #include "temp_folder.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -72,10 +76,11 @@ class BrowserProxyTest : public ::testing::Test {
 
     // A helper that records its arguments and input lines, runs `answers` (shell
     // case branches) on each line, and writes the address to its error output.
-    void helper(const std::string& answers) {
+    void helper(const std::string& answers, const std::string& interpreter = "/bin/sh") {
         const fs::path script = folder.path / "helper";
-        writeBytes(script, "#!/bin/sh\n"
-                           "echo \"args $*\" >> '" +
+        writeBytes(script, "#!" + interpreter +
+                               "\n"
+                               "echo \"args $*\" >> '" +
                                input.string() +
                                "'\n"
                                "while IFS= read -r line; do\n"
@@ -91,6 +96,14 @@ class BrowserProxyTest : public ::testing::Test {
         windows.setHelperPath(script.string());
     }
     std::string received() { return fs::exists(input) ? readBytes(input) : ""; }
+    // The message boxes on the screen.
+    static std::vector<QMessageBox*> messageBoxes() {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                boxes.push_back(box);
+        return boxes;
+    }
     bool waitFor(std::function<bool()> done) { return QTest::qWaitFor(done, 10000); }
 };
 
@@ -126,23 +139,38 @@ TEST_F(BrowserProxyTest, TheStateAndPlaceAreTheHelpersLastReport) {
     EXPECT_EQ(w.state(), WindowState::Minimised);
 }
 
-TEST_F(BrowserProxyTest, TheHelpersEndUnloadsTheWindow) {
+TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTheMessage) {
     struct Case {
         const char* name;
         const char* answers;
+        const char* interpreter;
+        const char* told; // why the message gives, none for a window the user closed
     } cases[] = {
-        {"ClosedByTheUser", "    show) echo closed; exit 0 ;;"},
-        {"Failed", "    show) exit 3 ;;"},
-        {"Crashed", "    show) kill -9 $$ ;;"},
+        {"ClosedByTheUser", "    show) echo closed; exit 0 ;;", "/bin/sh", nullptr},
+        {"Failed", "    show) exit 3 ;;", "/bin/sh", "出错退出（代码 3）"},
+        {"Crashed", "    show) kill -9 $$ ;;", "/bin/sh", "意外退出"},
+        {"CouldNotStart", "", "/nonexistent/sh", "无法启动"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageHandler page;
-        helper(c.answers);
+        helper(c.answers, c.interpreter);
         testing::internal::CaptureStderr();
         windows.load(kBrowserWindow, page).show();
+        if (c.told) {
+            ASSERT_TRUE(waitFor([&] { return !messageBoxes().empty(); }));
+            const std::vector<QMessageBox*> boxes = messageBoxes();
+            ASSERT_EQ(boxes.size(), 1u) << "told once";
+            EXPECT_EQ(boxes[0]->text().toStdString(),
+                      signaturePageProblemMessage(std::string("网页辅助程序 helper ") + c.told));
+            EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("test"));
+            EXPECT_TRUE(page.window) << "the window goes once the message is read";
+            boxes[0]->button(QMessageBox::Ok)->click();
+        }
         EXPECT_TRUE(waitFor([&] { return !page.window; }));
         EXPECT_EQ(page.events, std::vector<std::string>{"unload"});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messageBoxes().empty());
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("secret"), std::string::npos) << err;
     }

@@ -79,11 +79,22 @@ TEST(TrayIcon, TheRightButtonActsOnItsRelease) {
 
 TEST(TrayIcon, QtsActivationsInTheWindowInterfacesTerms) {
     using R = QSystemTrayIcon;
-    EXPECT_EQ(QtTrayIcon::mouseOf(R::DoubleClick), TrayMouse::LeftDoubleClick);
-    EXPECT_EQ(QtTrayIcon::mouseOf(R::Trigger), TrayMouse::LeftUp);
-    EXPECT_EQ(QtTrayIcon::mouseOf(R::Context), TrayMouse::RightUp);
-    EXPECT_EQ(QtTrayIcon::mouseOf(R::MiddleClick), TrayMouse::Other);
-    EXPECT_EQ(QtTrayIcon::mouseOf(R::Unknown), TrayMouse::Other);
+    // Docked through XEmbed, and shown by a status notifier host, where Qt reports
+    // every click as a Trigger.
+    const struct {
+        R::ActivationReason reason;
+        TrayMouse embedded, notifier;
+    } cases[] = {
+        {R::DoubleClick, TrayMouse::LeftDoubleClick, TrayMouse::LeftDoubleClick},
+        {R::Trigger, TrayMouse::LeftUp, TrayMouse::Activate},
+        {R::Context, TrayMouse::RightUp, TrayMouse::RightUp},
+        {R::MiddleClick, TrayMouse::Other, TrayMouse::Other},
+        {R::Unknown, TrayMouse::Other, TrayMouse::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QtTrayIcon::mouseOf(c.reason, true), c.embedded) << c.reason;
+        EXPECT_EQ(QtTrayIcon::mouseOf(c.reason, false), c.notifier) << c.reason;
+    }
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(TrayTest, TheStateTableStepByStep) {
     EXPECT_EQ(win->position(), (TwipsPoint{3000, 1500}));
 }
 
-TEST_F(TrayTest, OnlyADoubleClickAndTheRightButtonsReleaseAct) {
+TEST_F(TrayTest, APassingPointerASingleClickOrAPressAloneDoesNothing) {
     win->userMinimise();
     windowLog();
     for (TrayMouse event : {TrayMouse::Move, TrayMouse::LeftDown, TrayMouse::LeftUp,
@@ -79,6 +79,20 @@ TEST_F(TrayTest, OnlyADoubleClickAndTheRightButtonsReleaseAct) {
         win->trayMouse(event);
     EXPECT_TRUE(windowLog().empty());
     expectState(WindowState::Hidden, true);
+}
+
+TEST_F(TrayTest, AnActivationRestoresAsADoubleClickDoes) {
+    // A status notifier host reports a click on the icon as an activation alone.
+    win->userMove({3000, 1500});
+    win->userMinimise();
+    windowLog();
+    win->trayMouse(TrayMouse::Activate);
+    EXPECT_EQ(windowLog(), (Log{"restore Form1", "move Form1 3000,1500", "focus Form1"}));
+    expectState(WindowState::Normal, true);
+    // Shown and moved: a second activation puts it back, as a double click does.
+    win->userMove({100, 100});
+    win->trayMouse(TrayMouse::Activate);
+    EXPECT_EQ(windowLog(), (Log{"restore Form1", "move Form1 3000,1500", "focus Form1"}));
 }
 
 TEST_F(TrayTest, ADesktopWithoutATrayKeepsTheWindowOnTheTaskbar) {

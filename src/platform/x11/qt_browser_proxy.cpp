@@ -1,9 +1,11 @@
 #include "platform/x11/qt_browser_proxy.h"
 
 #include "platform/x11/qt_window_system.h"
+#include "store/data_folder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -57,13 +59,18 @@ BrowserProxyWindow::BrowserProxyWindow(QtWindowSystem& system, const WindowDef& 
     // user's token: none of them reaches this program's error output.
     helper_->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(helper_, &QProcess::readyReadStandardOutput, helper_, [this] { received(); });
-    QObject::connect(
-        helper_, &QProcess::finished, helper_, [this](int code, QProcess::ExitStatus status) {
-            helperEnded(status == QProcess::CrashExit ? "crashed" : code != 0 ? "failed" : nullptr);
-        });
+    QObject::connect(helper_, &QProcess::finished, helper_,
+                     [this](int code, QProcess::ExitStatus status) {
+                         if (status == QProcess::CrashExit)
+                             helperEnded("crashed", "意外退出");
+                         else if (code != 0)
+                             helperEnded("failed", "出错退出（代码 " + std::to_string(code) + "）");
+                         else
+                             helperEnded(nullptr, {});
+                     });
     QObject::connect(helper_, &QProcess::errorOccurred, helper_, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
-            helperEnded("could not start");
+            helperEnded("could not start", "无法启动");
     });
     helper_->start(QIODevice::ReadWrite);
 }
@@ -71,6 +78,10 @@ BrowserProxyWindow::BrowserProxyWindow(QtWindowSystem& system, const WindowDef& 
 BrowserProxyWindow::~BrowserProxyWindow() {
     if (helper_)
         letEnd(helper_);
+    if (message_) { // the window was closed under it: it has nothing left to tell
+        QObject::disconnect(message_, nullptr, nullptr, nullptr);
+        delete message_.data();
+    }
 }
 
 template <class F> void BrowserProxyWindow::call(F&& f) {
@@ -204,13 +215,32 @@ void BrowserProxyWindow::report(const QByteArray& line) {
     }
 }
 
-void BrowserProxyWindow::helperEnded(const char* why) {
-    if (unloaded_)
+void BrowserProxyWindow::helperEnded(const char* why, const std::string& toldWhy) {
+    if (unloaded_ || !helper_)
         return;
-    if (why)
-        std::fprintf(stderr, "xinglu-tail: the browser helper for %.*s %s\n",
-                     static_cast<int>(def_.name.size()), def_.name.data(), why);
-    unload(false);
+    // Nothing more goes to the helper or comes from it.
+    const QString name = QFileInfo(helper_->program()).fileName();
+    letEnd(std::exchange(helper_, nullptr));
+    if (!why) {
+        unload(false);
+        return;
+    }
+    std::fprintf(stderr, "xinglu-tail: the browser helper for %.*s %s\n",
+                 static_cast<int>(def_.name.size()), def_.name.data(), why);
+    // The one window with a browser is the signature page: the user hears of its end
+    // as the Windows program tells of a browser it cannot make. The window unloads
+    // once the message is read, so that the program, if this was its last window,
+    // does not end under it; meanwhile the message holds the other windows, as the
+    // program's messages do, and the keys go on pasting.
+    message_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(system_.appTitle_),
+                               QString::fromStdString(signaturePageProblemMessage(
+                                   "网页辅助程序 " + name.toStdString() + " " + toldWhy)),
+                               QMessageBox::Ok);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message_->setWindowModality(Qt::ApplicationModal);
+    message_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(message_, &QDialog::finished, message_, [this] { unload(false); });
+    message_->show();
 }
 
 void BrowserProxyWindow::unload(bool tellHelper) {
@@ -220,7 +250,8 @@ void BrowserProxyWindow::unload(bool tellHelper) {
         send("close");
     unloaded_ = true;
     call([this] { handler_.onUnload(); });
-    letEnd(std::exchange(helper_, nullptr));
+    if (QProcess* helper = std::exchange(helper_, nullptr))
+        letEnd(helper);
     system_.unloaded(this);
 }
 

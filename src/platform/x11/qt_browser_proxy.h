@@ -13,6 +13,8 @@
 #include "platform/window_system.h"
 
 #include <QByteArray>
+#include <QMessageBox>
+#include <QPointer>
 #include <string>
 
 class QProcess;
@@ -56,7 +58,9 @@ class BrowserProxyWindow : public Window {
     void send(const QByteArray& line);
     void received();
     void report(const QByteArray& line);
-    void helperEnded(const char* why);
+    // The helper has ended; `why` (for the error output) and `toldWhy` (for the user)
+    // when it was not asked to.
+    void helperEnded(const char* why, const std::string& toldWhy);
     void unload(bool tellHelper);
     // The control's definition; std::out_of_range for a name the window lacks.
     const ControlDef& at(std::string_view control) const;
@@ -67,7 +71,8 @@ class BrowserProxyWindow : public Window {
     const WindowDef& def_;
     WindowHandler& handler_;
     QProcess* helper_ = nullptr;
-    QByteArray partial_; // a report not yet ended by its line feed
+    QByteArray partial_;            // a report not yet ended by its line feed
+    QPointer<QMessageBox> message_; // telling the user that the helper ended
     WindowState state_ = WindowState::Hidden;
     TwipsPoint position_{};
     bool unloaded_ = false;

@@ -1,8 +1,10 @@
 #include "platform/x11/qt_tray_icon.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace tail {
@@ -30,12 +32,13 @@ QtTrayIcon::~QtTrayIcon() {
     remove();
 }
 
-TrayMouse QtTrayIcon::mouseOf(QSystemTrayIcon::ActivationReason reason) {
+TrayMouse QtTrayIcon::mouseOf(QSystemTrayIcon::ActivationReason reason, bool embedded) {
     switch (reason) {
     case QSystemTrayIcon::DoubleClick:
         return TrayMouse::LeftDoubleClick;
     case QSystemTrayIcon::Trigger:
-        return TrayMouse::LeftUp;
+        // A status notifier host tells of no button: each click is an activation.
+        return embedded ? TrayMouse::LeftUp : TrayMouse::Activate;
     case QSystemTrayIcon::Context: // a status notifier host's menu request
         return TrayMouse::RightUp;
     default:
@@ -43,20 +46,37 @@ TrayMouse QtTrayIcon::mouseOf(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-bool QtTrayIcon::show(const QString& tip) {
+bool QtTrayIcon::embedded() {
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* w) {
+        return w->objectName() == QLatin1String(kEmbeddedIconName);
+    });
+}
+
+bool QtTrayIcon::show(const QString& tip, const QString& name, QMenu* menu) {
     if (icon_)
         return true;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     icon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
-    icon_->setToolTip(tip);
+    // Given before the icon shows: a status notifier host reads them when the icon
+    // registers. Qt's XEmbed widget would pop the menu up on the right button's
+    // press, which the filter takes: there the handler pops up its own.
+    if (menu) {
+        menu_ = std::make_unique<QMenu>();
+        menu_->addActions(menu->actions()); // the same actions: they click the same entries
+        icon_->setContextMenu(menu_.get());
+    }
+    icon_->setToolTip(name);
     QObject::connect(
         icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
-        [this](QSystemTrayIcon::ActivationReason reason) { report_(mouseOf(reason)); });
+        [this](QSystemTrayIcon::ActivationReason reason) { report_(mouseOf(reason, embedded())); });
     icon_->show();
     // Docked through XEmbed, the icon is a top-level widget of Qt's own, made
     // anew when the tray host restarts; through a status notifier host (D-Bus)
     // there is none. The filter watches the application for it.
+    if (embedded())
+        icon_->setToolTip(tip);
     QApplication::instance()->installEventFilter(&filter_);
     return true;
 }
@@ -70,6 +90,8 @@ void QtTrayIcon::remove() {
     QObject::disconnect(icon, nullptr, nullptr, nullptr);
     QApplication::instance()->removeEventFilter(&filter_);
     icon->deleteLater();
+    if (menu_)
+        menu_.release()->deleteLater(); // after the icon that shows it
 }
 
 } // namespace tail

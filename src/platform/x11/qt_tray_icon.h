@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QWidget;
 
 namespace tail {
@@ -39,18 +40,28 @@ class QtTrayIcon {
     QtTrayIcon(const QtTrayIcon&) = delete;
     QtTrayIcon& operator=(const QtTrayIcon&) = delete;
 
-    // Shows the application's window icon with the tip; false when the desktop
-    // has no notification area. An icon already shown stays as it is.
-    bool show(const QString& tip);
+    // Shows the application's window icon; false when the desktop has no
+    // notification area. An icon already shown stays as it is. Docked in an
+    // XEmbed tray it shows `tip` and reports the mouse as on Windows, the handler
+    // popping up its menu. A status notifier host (over D-Bus) heads the icon
+    // with `name` and shows a menu of its own: it gets `menu`'s entries, which
+    // act as they do there.
+    bool show(const QString& tip, const QString& name, QMenu* menu);
     void remove();
     bool shown() const { return icon_ != nullptr; }
 
-    // What an activation of Qt's tray icon is for the window interface.
-    static TrayMouse mouseOf(QSystemTrayIcon::ActivationReason reason);
+    // What an activation of Qt's tray icon is for the window interface; `embedded`:
+    // the icon is docked through XEmbed rather than shown by a status notifier host.
+    static TrayMouse mouseOf(QSystemTrayIcon::ActivationReason reason, bool embedded);
+    // Whether Qt docked the application's tray icon through XEmbed: only then is
+    // there a widget of its own for it.
+    static bool embedded();
 
   private:
     std::function<void(TrayMouse)> report_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    // The menu a status notifier host shows; it goes after the icon that uses it.
+    std::unique_ptr<QMenu> menu_;
     RightButtonOnRelease filter_;
 };
 

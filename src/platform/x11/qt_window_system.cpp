@@ -391,14 +391,46 @@ void QtWindow::startTimers() {
                 timer->start();
 }
 
-void QtWindow::placeOnScreen() {
+namespace {
+
+// Where a window of that outer size stands centred on the screen's free area.
+QPoint centredCorner(QSize outer) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+}
+
+// Before the window manager has framed a window nobody knows its frame, so the
+// first placement centres the client area alone, half a title bar too low. Once
+// the frame is known (Qt moves the window then) this centres the frame, once.
+class FrameCentring : public QObject {
+  public:
+    explicit FrameCentring(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Move && window->frameGeometry().size() != window->size()) {
+            window->move(centredCorner(window->frameGeometry().size()));
+            deleteLater();
+        } else if (event->type() == QEvent::Hide) {
+            deleteLater(); // shown again, it goes where the program puts it
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void QtWindow::placeOnScreen() {
     const QSize size = frame_->size();
-    if (def_.centred)
-        frame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    else
+    if (!def_.centred) {
         frame_->setGeometry(QRect(QPoint(px(def_.left), px(def_.top)), size));
+        return;
+    }
+    frame_->move(centredCorner(frame_->frameGeometry().size()));
+    if (def_.border != Border::None)
+        new FrameCentring(*frame_);
 }
 
 void QtWindow::show() {
@@ -508,7 +540,13 @@ void QtWindow::popupMenu(std::string_view name) {
 }
 
 bool QtWindow::addTrayIcon(std::string_view tip) {
-    return tray_.show(qs(tip));
+    // The window's first menu is the one a status notifier host shows itself.
+    auto first = std::find_if(def_.controls.begin(), def_.controls.end(), [](const ControlDef& c) {
+        return c.kind == ControlKind::Menu && c.parent.empty();
+    });
+    QMenu* menu =
+        first == def_.controls.end() ? nullptr : qobject_cast<QMenu*>(control(first->name));
+    return tray_.show(qs(tip), qs(system_.appTitle_), menu);
 }
 
 void QtWindow::removeTrayIcon() {
