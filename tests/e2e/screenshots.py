@@ -51,18 +51,10 @@ def centre(rect, dpi):
     return windows_cases.px(left + width / 2, dpi), windows_cases.px(top + height / 2, dpi)
 
 
-def frame_extents(x, wid):
-    """(left, right, top, bottom) of the window manager's frame around `wid`."""
-    out = x.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False).stdout
-    if "=" not in out:
-        return (0, 0, 0, 0)
-    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
-
-
 def shoot(x, wid, dest, quiet=False):
     """Saves window `wid` with its frame, cut from a screenshot of the display."""
     left, top, width, height = x.geometry(wid)
-    fl, fr, ft, fb = frame_extents(x, wid)
+    fl, fr, ft, fb = x.frame_extents(wid)
     crop = f"{width + fl + fr}x{height + ft + fb}+{left - fl}+{top - ft}"
     x.run(["import", "-window", "root", "-crop", crop, "+repage", dest], timeout=30)
     if not quiet:

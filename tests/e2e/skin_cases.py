@@ -39,15 +39,8 @@ class SkinCases:
         scale = width / CLIENT_TWIPS[0]
         return left + round(tx * scale), top + round(ty * scale)
 
-    def colours(self, left, top, width=1, height=1):
-        """The screen's pixels in a rectangle, as a list of (r, g, b)."""
-        out = self.x.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                          "-depth", "8", "txt:-"], timeout=30).stdout
-        return [tuple(int(v) for v in m.groups())
-                for m in re.finditer(r"^\d+,\d+: \((\d+),(\d+),(\d+)", out, re.M)]
-
     def bare_colour(self, run):
-        return self.colours(*self.twips_to_screen(run, *BARE_SPOT))[0]
+        return self.x.colours(*self.twips_to_screen(run, *BARE_SPOT))[0]
 
     def wait_bare_colour(self, run, wanted):
         try:
@@ -65,7 +58,7 @@ class SkinCases:
         left, top, width, height = LABEL1
         scale = self.x.geometry(run.main_window)[2] / CLIENT_TWIPS[0]
         at = self.twips_to_screen(run, left, top)
-        label = self.colours(*at, round(width * scale), round(height * scale))
+        label = self.x.colours(*at, round(width * scale), round(height * scale))
         reds = [c for c in label if c[0] > 200 and c[1] < 80 and c[2] < 80]
         self.assertTrue(reds, f"no red text in label 1: {self.x.screenshot()}")
         self.assertIn(skin_colour(run.app), label, "the label stands on the skin's colour")

@@ -199,9 +199,7 @@ class WindowsSteps:
     def colour_at(self, wid, point):
         """The screen's colour at a point of window `wid`'s client area, as (r, g, b)."""
         left, top, _, _ = self.x.geometry(wid)
-        return first_colour(self.x.run(["import", "-window", "root", "-crop",
-                                        "1x1+%d+%d" % (left + point[0], top + point[1]),
-                                        "-depth", "8", "txt:-"], timeout=30).stdout)
+        return self.x.colours(left + point[0], top + point[1])[0]
 
     def assert_pictures_shown(self, wid, title, bound):
         """Waits until every picture of the window titled `title` shows its own colour at

@@ -366,10 +366,8 @@ class XSession:
         """Where the panel shows icons: (left, top, width, height) on the screen of what
         differs from the panel's background, None when it shows none."""
         size = self.PANEL_SIZE
-        data = subprocess.run(["import", "-window", "root", "-crop", f"{size * 20}x{size}+0+0",
-                               "-depth", "8", "ppm:-"], env=self.env, capture_output=True, timeout=30).stdout
-        width, height, pixels = _read_ppm(data)
-        colours = [pixels[i:i + 3] for i in range(0, len(pixels), 3)]
+        width, height = size * 20, size
+        colours = self.colours(0, 0, width, height)
         background = collections.Counter(colours).most_common(1)[0][0]
         columns, rows = set(), set()
         # Away from the panel's edges, which may have a border line of their own.
@@ -623,6 +621,15 @@ class XSession:
 
     def window_exists(self, wid):
         return self.run(["xwininfo", "-id", str(wid)], check=False).returncode == 0
+
+    def colours(self, left, top, width=1, height=1):
+        """The screen's pixels in a rectangle, row by row, each as (r, g, b)."""
+        data = subprocess.run(["import", "-window", "root", "-crop",
+                               f"{width}x{height}+{left}+{top}", "+repage", "-depth", "8",
+                               "ppm:-"], env=self.env, capture_output=True, timeout=30,
+                              check=True).stdout
+        _, _, pixels = _read_ppm(data)
+        return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
 
     # --- clipboard (xclip) -------------------------------------------------------------
 
