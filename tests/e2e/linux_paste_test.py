@@ -159,7 +159,7 @@ class EditTest(LinuxPasteTestCase):
         # Return typed in the text box is a CR LF line end in the slot's text.
         record = self.wait_record(lambda r: "Ctrl+Return" in r["events"],
                                   "the paste and Ctrl+Enter arrive")
-        self.assertEqual(record["pastes"], ["typed line one\r\nline two"])
+        self.assertEqual(record["pastes"], [PROGRAM.pasted("typed line one\r\nline two")])
         self.assertEqual(record["events"], ["F8", "Ctrl+V", "paste", "Ctrl+Return"])
 
 

@@ -148,7 +148,7 @@ class SlotPasteCases:
                 expected = slot_text(SLOT_FILES[slot])
                 self.press(key)
                 record = self.wait_pastes(1)
-                self.assertEqual(record["pastes"], [expected])
+                self.assertEqual(record["pastes"], [self.program.pasted(expected)])
                 self.assertEqual(record["text"], self.program.shown(expected))
                 # The target got the key itself; no Ctrl+Enter with the option off.
                 self.assertEqual(record["events"], [key, "Ctrl+V", "paste"])
@@ -182,7 +182,7 @@ class AutoReplyCases:
         )
         self.assertEqual(
             record["pastes"],
-            [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(LONE_LF), slot_text(CHINESE)],
+            [self.program.pasted(slot_text(t)) for t in (CHINESE, MULTI_LINE, LONE_LF, CHINESE)],
         )
 
 
@@ -221,7 +221,7 @@ class SameTickCases:
             ({}, []),
             ({1: 1, 3: 1}, ["Ctrl+Return"]),
         ]
-        first, third = slot_text(self.FIRST), slot_text(self.THIRD)
+        first, third = (self.program.pasted(slot_text(t)) for t in (self.FIRST, self.THIRD))
         for options, after_paste in cases:
             with self.subTest(options=options), self.own_run():
                 self.launch(tails={1: self.FIRST, 3: self.THIRD}, options=options)
@@ -239,7 +239,9 @@ class SameTickCases:
                              + ["Ctrl+V", "paste"] + after_paste
                              + ["Ctrl+V", "paste"] + after_paste)
                 self.assertEqual(record["events"], one_round * self.ROUNDS)
-                self.assertEqual(record["text"], self.program.shown(first + third) * self.ROUNDS)
+                self.assertEqual(record["text"],
+                                 self.program.shown(slot_text(self.FIRST + self.THIRD))
+                                 * self.ROUNDS)
 
 
 class WatchingTargetCases:

@@ -47,6 +47,15 @@ std::string withCrLf(const QString& text) {
     return crlf.toStdString();
 }
 
+// The slots' CR LF line ends as X programs expect them: a browser would paste each
+// CR as a blank at the end of its line, an editor would keep it in the file. A lone
+// CR is no line end in a slot's text and stays as it is.
+QString withLf(std::string_view text) {
+    QString lf = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return lf;
+}
+
 } // namespace
 
 X11Desktop::X11Desktop(X11Keyboard& keyboard)
@@ -84,8 +93,7 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     ++clipboardTakes_;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                       QClipboard::Clipboard);
+    clipboard->setText(withLf(text), QClipboard::Clipboard);
     // X has no lock on the clipboard: taking it either works or not.
     return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
