@@ -76,6 +76,19 @@ void FakeDesktop::sendChord(Chord chord) {
     log.push_back("send " + std::string(chordName(chord)));
 }
 
+bool FakeDesktop::takeKey(HotKey key, bool take) {
+    const std::string name(hotKeyName(key));
+    if (take && keysHeldElsewhere) {
+        takes.push_back("take " + name + " refused");
+        return false;
+    }
+    takes.push_back((take ? "take " : "give back ") + name);
+    std::erase(taken, key);
+    if (take)
+        taken.push_back(key);
+    return true;
+}
+
 void FakeDesktop::onPasteFetched(std::function<void()> fetched) {
     fetched_ = std::move(fetched);
 }

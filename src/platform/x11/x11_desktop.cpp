@@ -146,6 +146,10 @@ void X11Desktop::sendChord(Chord chord) {
     keyboard_.send(chord);
 }
 
+bool X11Desktop::takeKey(HotKey key, bool take) {
+    return keyboard_.take(key, take);
+}
+
 void X11Desktop::onPasteFetched(std::function<void()> fetched) {
     fetched_ = std::move(fetched);
     if (!fetched_)
