@@ -9,8 +9,10 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libxi-dev libxts
        libxcb1-dev qt6-webengine-dev libgtest-dev googletest xdg-utils fonts-noto-cjk)
 run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
 # clang with libFuzzer and the sanitizer runtimes: the fuzz targets and the sanitizer build;
-# dpkg-dev and lintian: the Debian package the test run makes and checks.
-test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian)
+# dpkg-dev and lintian: the Debian package the test run makes and checks; chromium, mousepad
+# and dbus-daemon (dbus-run-session): real programs that the end-to-end tests paste into.
+test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian
+      chromium mousepad dbus-daemon)
 # The Windows zip and the Debian package (dpkg-shlibdeps finds its dependencies).
 release=(g++-mingw-w64-x86-64 dpkg-dev python3 git)
 
