@@ -51,9 +51,13 @@ std::string withCrLf(const QString& text) {
 // CR as a blank at the end of its line, an editor would keep it in the file. A lone
 // CR is no line end in a slot's text and stays as it is.
 QString withLf(std::string_view text) {
-    QString lf = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return lf;
+    std::string lf;
+    lf.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = text.find("\r\n", from)) != std::string_view::npos; from = cr + 1)
+        lf.append(text.substr(from, cr - from));
+    lf.append(text.substr(from));
+    return QString::fromStdString(lf);
 }
 
 } // namespace
