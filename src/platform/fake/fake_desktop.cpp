@@ -83,9 +83,6 @@ bool FakeDesktop::takeKey(HotKey key, bool take) {
         return false;
     }
     takes.push_back((take ? "take " : "give back ") + name);
-    std::erase(taken, key);
-    if (take)
-        taken.push_back(key);
     return true;
 }
 

@@ -42,9 +42,8 @@ class FakeDesktop : public Desktop {
     enum class Skin { Present, Missing, LacksAttachEx } skin = Skin::Present;
     std::vector<std::string> notes;
 
-    // The keys taken from the applications, and every call in order: "take F10",
-    // "give back F10", "take F10 refused".
-    std::vector<HotKey> taken;
+    // Every take and give back of a key, in order: "take F10", "give back F10",
+    // "take F10 refused".
     std::vector<std::string> takes;
     bool keysHeldElsewhere = false; // another program has every key: takes are refused
 
