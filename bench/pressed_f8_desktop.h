@@ -39,6 +39,7 @@ class PressedF8Desktop : public Desktop {
             pasted = Clock::now();
     }
     void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
+    bool takeKey(HotKey key, bool take) override { return real_.takeKey(key, take); }
     void openUrl(std::string_view) override {}
     void messageBox(std::string_view, std::string_view) override {}
     std::optional<std::string> programFolder() override { return real_.programFolder(); }

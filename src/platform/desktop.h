@@ -57,6 +57,13 @@ class Desktop {
     // Injects the chord into the window that has the keyboard focus; returns at once.
     virtual void sendChord(Chord chord) = 0;
 
+    // Takes the key from the focused application (take) or gives it back (!take).
+    // A taken key, pressed without Ctrl, Alt or Shift (with any lock key on),
+    // reaches no application, while keyState still reports it; with a modifier it
+    // goes on as before. False when another program has the key: it then stays
+    // with the applications, watched as before. Giving back never fails.
+    virtual bool takeKey(HotKey key, bool take) = 0;
+
     // Calls `fetched` once, when the focused window's application has read the
     // text last put on the clipboard, counting only reads after the last injected
     // Ctrl+V. A later call replaces the callback; an empty one cancels it. A desktop

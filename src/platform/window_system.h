@@ -49,6 +49,10 @@ class WindowHandler {
     // disabled control takes none: the panel that holds it, if any, takes it.
     virtual void onClick(std::string_view /*control*/) {}
     virtual void onTimer(std::string_view /*timer*/) {}
+    // A text box's text changed: the user typed, pasted, cut or dropped text into
+    // it, or setText set it (once a call, even to the text it held). Not for the
+    // text a window is built with.
+    virtual void onChange(std::string_view /*control*/) {}
     // A mouse button pressed over a label, picture box or image (a disabled one's
     // goes to its panel, as a click does); `buttons` holds the pressed button.
     virtual void onMouseDown(std::string_view /*control*/, int /*buttons*/) {}

@@ -3,16 +3,52 @@
 #include "platform/desktop.h"
 #include "platform/window_system.h"
 
+#include <string>
+#include <utility>
+
 namespace tail {
 
 HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form)
     : desktop_(desktop), windows_(windows), form_(form) {
     queue_.reserve(kTailSlots.size());
+    for (const TailSlot& slot : kTailSlots)
+        followText(slot);
 }
 
 HotkeyPoller::~HotkeyPoller() {
     if (waiting_)
         desktop_.onPasteFetched({});
+    for (const TailSlot& slot : kTailSlots)
+        if (taken_[slot.number - 1])
+            desktop_.takeKey(slot.hotkey, false);
+}
+
+void HotkeyPoller::textChanged(std::string_view control) {
+    for (const TailSlot& slot : kTailSlots)
+        if (slot.text == control)
+            followText(slot);
+}
+
+void HotkeyPoller::followText(const TailSlot& slot) {
+    if (!slot.takesKey)
+        return;
+    // An empty slot pastes nothing: its key is the applications' again.
+    const bool wanted = !form_.text(slot.text).empty();
+    bool& taken = taken_[slot.number - 1];
+    if (taken == wanted)
+        return;
+    if (!wanted) {
+        desktop_.takeKey(slot.hotkey, false);
+        taken = false;
+        return;
+    }
+    // Refused: the key is only watched, as the other keys are; the next change of
+    // the text tries again.
+    taken = desktop_.takeKey(slot.hotkey, true);
+    if (!taken && !std::exchange(refusalNoted_, true))
+        desktop_.note(std::string(hotKeyName(slot.hotkey)) +
+                      " cannot be taken from other programs (another program has it): it is "
+                      "watched only, and a program with a menu may open its menu on it");
 }
 
 void HotkeyPoller::tick() {

@@ -1,8 +1,10 @@
 #pragma once
 #include "slots/tail_slot.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tail {
@@ -12,7 +14,9 @@ class Window;
 class WindowSystem;
 
 // Pastes a slot's text into the focused window when its hotkey is down.
-// tick() runs from Form1's 500 ms timer.
+// tick() runs from Form1's 500 ms timer. A slot that takes its key (F10) has it
+// taken from the applications from the poller's start, and again after each
+// change of its text, while it holds text; the poller gives it back at its end.
 class HotkeyPoller {
   public:
     // How long a paste may take to be fetched before the next slot of the same
@@ -23,12 +27,15 @@ class HotkeyPoller {
     static constexpr int kClipboardRetryMs = 10;
     static constexpr int kClipboardTries = 5;
 
+    // Made once the form's slots hold their texts.
     HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form);
     ~HotkeyPoller();
     HotkeyPoller(const HotkeyPoller&) = delete;
     HotkeyPoller& operator=(const HotkeyPoller&) = delete;
 
     void tick();
+    // A control of the form changed its text.
+    void textChanged(std::string_view control);
     // True while the tick waits: for a paste to be fetched before the next slot,
     // or for a busy clipboard.
     bool waiting() const { return waiting_; }
@@ -38,6 +45,7 @@ class HotkeyPoller {
     bool laterSlotHasText() const;
     void pause(int ms, bool untilFetched);
     void resume(unsigned generation);
+    void followText(const TailSlot& slot);
 
     Desktop& desktop_;
     WindowSystem& windows_;
@@ -46,7 +54,9 @@ class HotkeyPoller {
     std::size_t next_ = 0;
     int busyTries_ = 0; // of the slot at next_
     bool waiting_ = false;
-    unsigned generation_ = 0; // tells a stale timeout from the current wait
+    unsigned generation_ = 0;                     // tells a stale timeout from the current wait
+    std::array<bool, kTailSlots.size()> taken_{}; // by slot
+    bool refusalNoted_ = false;
     // Timer callbacks may outlive the poller; they hold this weakly.
     std::shared_ptr<HotkeyPoller*> self_ = std::make_shared<HotkeyPoller*>(this);
 };

@@ -137,4 +137,9 @@ void Form1::onTimer(std::string_view timer) {
         poller_->tick();
 }
 
+void Form1::onChange(std::string_view control) {
+    if (poller_)
+        poller_->textChanged(control);
+}
+
 } // namespace tail

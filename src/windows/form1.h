@@ -54,6 +54,7 @@ class Form1 : public WindowHandler {
     void onUnload() override;
     void onClick(std::string_view control) override;
     void onTimer(std::string_view timer) override;
+    void onChange(std::string_view control) override;
     void onResize() override;
     void onTrayIcon(TrayMouse event) override;
 

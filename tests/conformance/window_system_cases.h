@@ -83,6 +83,9 @@ struct RecordingHandler : WindowHandler {
             throw std::runtime_error("handler failed on purpose");
     }
     void onTimer(std::string_view t) override { events.push_back("timer " + std::string(t)); }
+    void onChange(std::string_view c) override {
+        events.push_back("change " + std::string(c) + " '" + window->text(c) + "'");
+    }
     void onResize() override {
         const char* names[] = {"normal", "minimised", "hidden"};
         events.push_back(std::string("resize ") + names[static_cast<int>(window->state())]);
@@ -132,6 +135,8 @@ struct Harness {
     virtual void mouseMove(Window& window, std::string_view control, int buttons) = 0;
     // Whether the pointer shows the hand cursor now.
     virtual bool handCursor(Window& window) = 0;
+    // The user types `keys` (ASCII) into the text box, at the end of its text.
+    virtual void type(Window& window, std::string_view control, std::string_view keys) = 0;
 };
 
 template <class H> class WindowSystemCases : public ::testing::Test {
@@ -340,12 +345,34 @@ TYPED_TEST_P(WindowSystemCases, NoTimerRunsOnceTheProgramIsEnding) {
     EXPECT_FALSE(after);
 }
 
+TYPED_TEST_P(WindowSystemCases, EveryChangeOfATextBoxReachesTheHandlerOnce) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    auto& events = this->handler.events;
+    events.clear();
+    w.setText("Text1", "set");
+    w.setText("Text1", "set");
+    w.setText("Text1", "一\r\n二");
+    w.setText("Command1", "no text box");
+    EXPECT_EQ(events, (std::vector<std::string>{"change Text1 'set'", "change Text1 'set'",
+                                                "change Text1 '一\r\n二'"}))
+        << "each setText once, with its text in place, also when it is the same";
+    w.setText("Text1", "");
+    events.clear();
+    this->harness.type(w, "Text1", "ab");
+    this->harness.settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"change Text1 'a'", "change Text1 'ab'"}))
+        << "each key typed";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
                             ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
                             TimersStartOnceTheLoadIsDone, StateAndPosition,
                             AnExceptionFromAHandlerEndsTheProgramWithAMessage,
                             CloseRunsTheUnloadOnce,
                             MousePressesAndMovesReachTheHandlerWithTheButtons,
-                            TheHandCursorLastsUntilTheNextMove, NoTimerRunsOnceTheProgramIsEnding);
+                            TheHandCursorLastsUntilTheNextMove, NoTimerRunsOnceTheProgramIsEnding,
+                            EveryChangeOfATextBoxReachesTheHandlerOnce);
 
 } // namespace tail::conformance

@@ -158,7 +158,7 @@ class RandomPressCases:
             else:
                 self.program.press_in_one_tick(self.x, *keys)
             pressed += size
-            expected += [self.TEXTS[s] for s in sorted(slots)]
+            expected += [self.program.pasted(self.TEXTS[s]) for s in sorted(slots)]
             record = self.wait_pastes(len(expected))
             self.assertEqual(record["pastes"], expected, f"seed {seed}, after {pressed} presses")
         holds_for(lambda: self.run_.record()["pastes"] == expected, 2 * TICK,

@@ -37,13 +37,18 @@ class LinuxPasteTestCase(paste_cases.PasteTestCase):
 
 class SlotPasteTest(paste_cases.SlotPasteCases, LinuxPasteTestCase):
     def test_held_key_pastes_at_every_tick(self):
-        self.launch(tails={1: CHINESE})
-        self.addCleanup(self.x.key_up, "F8")
-        self.x.key_down("F8")
-        record = self.wait_pastes(3, timeout=3 * TICK + PASTE_BOUND)
-        self.x.key_up("F8")
-        self.assertEqual(set(record["pastes"]), {slot_text(CHINESE)})
-        self.assertEqual(record["events"][0], "F8")
+        # F10 held is grabbed by the program all along: each paste lets the grab go,
+        # or the Ctrl+V would come back to the program instead of the target.
+        for key, slot in (("F8", 1), ("F10", 3)):
+            with self.subTest(key=key), self.own_run():
+                self.launch(tails={slot: CHINESE})
+                self.addCleanup(self.x.key_up, key)
+                self.x.key_down(key)
+                record = self.wait_pastes(3, timeout=3 * TICK + PASTE_BOUND)
+                self.x.key_up(key)
+                self.assertEqual(set(record["pastes"]), {slot_text(CHINESE)})
+                first = paste_cases.received(key, "Ctrl+V", "paste")
+                self.assertEqual(record["events"][:len(first)], first)
 
 
 class AutoReplyTest(paste_cases.AutoReplyCases, LinuxPasteTestCase):
@@ -60,6 +65,23 @@ class SameTickTest(paste_cases.SameTickCases, LinuxPasteTestCase):
 
 class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxPasteTestCase):
     pass
+
+
+class TakenKeyTest(paste_cases.TakenKeyCases, LinuxPasteTestCase):
+    def test_f10_grabbed_by_another_program_is_watched_and_noted_once(self):
+        grabber = self.x.start([os.path.join(os.path.dirname(self.program.target),
+                                             "key-grabber"), "F10"], name="key-grabber")
+        self.addCleanup(self.x.stop, grabber)
+        wait_until(lambda: self.x._alive(grabber) and "holding" in self.x.log(grabber),
+                   message="key-grabber holds F10")
+        run = self.launch(tails={3: CHINESE})
+        # The grabber gets the key; the program sees it all the same and pastes.
+        self.press("F10")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.record()["events"], ["Ctrl+V", "paste"])
+        self.assertIn("F10 pressed", self.x.log(grabber))
+        notes = [line for line in self.x.log(run.program).splitlines() if "F10 cannot" in line]
+        self.assertEqual(len(notes), 1, self.x.log(run.program))
 
 
 class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
@@ -159,7 +181,7 @@ class EditTest(LinuxPasteTestCase):
         # Return typed in the text box is a CR LF line end in the slot's text.
         record = self.wait_record(lambda r: "Ctrl+Return" in r["events"],
                                   "the paste and Ctrl+Enter arrive")
-        self.assertEqual(record["pastes"], ["typed line one\r\nline two"])
+        self.assertEqual(record["pastes"], [PROGRAM.pasted("typed line one\r\nline two")])
         self.assertEqual(record["events"], ["F8", "Ctrl+V", "paste", "Ctrl+Return"])
 
 

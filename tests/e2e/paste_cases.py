@@ -14,6 +14,9 @@ from programs import MAIN_TITLE
 from xsession import WaitTimeout, holds_for, wait_until
 
 KEYS = {1: "F8", 2: "F9", 3: "F10"}
+# F10 is the menu key of most programs: while slot 3 holds text the program takes it
+# from the focused application, which then never receives it. F8 and F9 it watches.
+TAKEN = "F10"
 TICK = 0.5  # the poller's interval, seconds
 PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
 
@@ -22,6 +25,8 @@ PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing
 CLIENT_TWIPS = (7170, 8760)
 TEXT1 = (240, 1800, 6735, 1695)
 CHECK1 = (5040, 1440, 1815, 255)
+TEXT3 = (240, 6240, 6735, 1695)
+PASTE_IN3 = (3840, 5880, 855, 255)  # slot 3's "粘贴入内"
 
 # Texts as they stand in the tail files (each file: the text in GBK, then CR LF).
 CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"
@@ -38,6 +43,11 @@ def click_twips(x, window, rect):
     # mousemove --sync waits for a move: a pointer already there would never move.
     x.xdotool("mousemove", "0", "0")
     x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=window)
+
+
+def received(*keys):
+    """The keys of `keys` that reach the target while slot 3 holds text."""
+    return [k for k in keys if k != TAKEN]
 
 
 def slot_text(file_text):
@@ -149,10 +159,10 @@ class SlotPasteCases:
                 expected = slot_text(SLOT_FILES[slot])
                 self.press(key)
                 record = self.wait_pastes(1)
-                self.assertEqual(record["pastes"], [expected])
+                self.assertEqual(record["pastes"], [self.program.pasted(expected)])
                 self.assertEqual(record["text"], self.program.shown(expected))
-                # The target got the key itself; no Ctrl+Enter with the option off.
-                self.assertEqual(record["events"], [key, "Ctrl+V", "paste"])
+                # The target got the key itself, but F10; no Ctrl+Enter with the option off.
+                self.assertEqual(record["events"], received(key, "Ctrl+V", "paste"))
                 self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(expected))
                 for name in self.program.private_formats:
                     self.assertIn(name, record["formats"])
@@ -176,14 +186,14 @@ class AutoReplyCases:
         )
         self.assertEqual(
             record["events"],
-            ["F8", "Ctrl+V", "paste", "Ctrl+Return",
-             "F9", "Ctrl+V", "paste",
-             "F10", "Ctrl+V", "paste", "Ctrl+Return",
-             "F8", "Ctrl+V", "paste", "Ctrl+Return"],
+            received("F8", "Ctrl+V", "paste", "Ctrl+Return",
+                     "F9", "Ctrl+V", "paste",
+                     "F10", "Ctrl+V", "paste", "Ctrl+Return",
+                     "F8", "Ctrl+V", "paste", "Ctrl+Return"),
         )
         self.assertEqual(
             record["pastes"],
-            [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(LONE_LF), slot_text(CHINESE)],
+            [self.program.pasted(slot_text(t)) for t in (CHINESE, MULTI_LINE, LONE_LF, CHINESE)],
         )
 
 
@@ -208,7 +218,7 @@ class EmptySlotCases:
         # The program was polling all along: the next key pastes.
         self.press("F10")
         record = self.wait_pastes(1)
-        self.assertEqual(record["events"], ["F8", "F9", "F10", "Ctrl+V", "paste"])
+        self.assertEqual(record["events"], received("F8", "F9", "F10", "Ctrl+V", "paste"))
         self.assertEqual(record["pastes"], [slot_text(sentinel)])
 
 
@@ -222,7 +232,7 @@ class SameTickCases:
             ({}, []),
             ({1: 1, 3: 1}, ["Ctrl+Return"]),
         ]
-        first, third = slot_text(self.FIRST), slot_text(self.THIRD)
+        first, third = (self.program.pasted(slot_text(t)) for t in (self.FIRST, self.THIRD))
         for options, after_paste in cases:
             with self.subTest(options=options), self.own_run():
                 self.launch(tails={1: self.FIRST, 3: self.THIRD}, options=options)
@@ -232,15 +242,70 @@ class SameTickCases:
                     self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
                     self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(third),
                                      f"round {n}")
-                record = self.wait_record(
-                    lambda r: len(r["events"]) >= self.ROUNDS * (6 + 2 * len(after_paste)),
-                    "every key of the rounds arrives",
-                )
-                one_round = (["F8", "F10"]
+                one_round = (received("F8", "F10")
                              + ["Ctrl+V", "paste"] + after_paste
                              + ["Ctrl+V", "paste"] + after_paste)
+                record = self.wait_record(
+                    lambda r: len(r["events"]) >= self.ROUNDS * len(one_round),
+                    "every key of the rounds arrives",
+                )
                 self.assertEqual(record["events"], one_round * self.ROUNDS)
-                self.assertEqual(record["text"], self.program.shown(first + third) * self.ROUNDS)
+                self.assertEqual(record["text"],
+                                 self.program.shown(slot_text(self.FIRST + self.THIRD))
+                                 * self.ROUNDS)
+
+
+class TakenKeyCases:
+    """F10 is the focused application's while slot 3 is empty, and the program's from
+    the moment the slot has text: at the load, after a paste-in, after typing."""
+
+    TEXT = "三号尾巴 taken\r\n第二行"
+    PASTED_IN = "粘贴入内的尾巴"
+
+    def press_f10(self):
+        """Presses F10: "target" when the target received it, "pasted" when a paste came
+        without it, None when neither came within three ticks (a change of slot 3 that
+        the program has not seen yet)."""
+        before = self.run_.record()
+        self.press("F10")
+
+        def outcome():
+            r = self.run_.record()
+            if r["events"].count("F10") > before["events"].count("F10"):
+                return "target"
+            if len(r["pastes"]) > len(before["pastes"]):
+                return "pasted"
+            return None
+
+        try:
+            return wait_until(outcome, timeout=3 * TICK)
+        except WaitTimeout:
+            return None
+
+    def test_f10_is_taken_only_while_slot_3_holds_text(self):
+        x, program = self.x, self.program
+        run = self.launch(tails={3: self.TEXT})
+        self.assertEqual(self.press_f10(), "pasted", "taken at the load")
+        self.assertEqual(self.run_.record()["pastes"], [program.pasted(self.TEXT)])
+
+        x.activate(run.main_window)
+        self.click_control(run, TEXT3)
+        x.key("ctrl+a", "Delete")
+        x.activate(run.target_window)
+        wait_until(lambda: self.press_f10() == "target", timeout=4 * PASTE_BOUND,
+                   message="F10 reaches the target once slot 3 is empty")
+
+        x.clipboard_write(self.PASTED_IN)
+        x.activate(run.main_window)
+        self.click_control(run, PASTE_IN3)
+        x.activate(run.target_window)
+        wait_until(lambda: self.press_f10() == "pasted", timeout=4 * PASTE_BOUND,
+                   message="F10 pastes slot 3 again after the paste-in")
+        record = self.run_.record()
+        self.assertEqual(record["pastes"][-1], program.pasted(self.PASTED_IN))
+        self.assertEqual(record["events"][-2:], ["Ctrl+V", "paste"])
+        holds_for(lambda: self.run_.record()["events"] == record["events"], 2 * TICK,
+                  message="F10 taken: nothing but the paste arrives")
 
 
 class WatchingTargetCases:

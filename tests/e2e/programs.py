@@ -162,6 +162,15 @@ class Program:
         """Waits until the program has tried to read the clipboard that `holder` holds."""
         raise NotImplementedError
 
+    def on_x_clipboard(self, text):
+        """A slot's text as X clients read it from the clipboard: LF line ends (Wine gives
+        its CR LF as LF too)."""
+        return text.replace("\r\n", "\n")
+
+    def pasted(self, text):
+        """What a paste of a slot's text brings the target."""
+        raise NotImplementedError
+
     def press(self, x, *keys, delay_ms=12):
         """Presses keys with xdotool, no sooner than key_gap after the previous press."""
         left = self._last_key + self.key_gap - time.monotonic()
@@ -270,8 +279,9 @@ class LinuxProgram(Program):
         """What the target shows for a pasted text: a Qt editor makes each line end a break."""
         return text.replace("\r\n", "\n").replace("\r", "\n")
 
-    def on_x_clipboard(self, text):
-        return text
+    def pasted(self, text):
+        """What a paste of a slot's text brings an X program: LF line ends."""
+        return self.on_x_clipboard(text)
 
     # The tray menu is a Qt pop-up: an override-redirect window of the program's
     # process on the root window (the tray icon is one too, inside trayer's panel),
@@ -370,9 +380,8 @@ class WineProgram(Program):
     def shown(self, text):
         return text  # an edit box keeps CR LF
 
-    def on_x_clipboard(self, text):
-        """The text as X clients read it from Wine's clipboard: Wine gives CR LF as LF."""
-        return text.replace("\r\n", "\n")
+    def pasted(self, text):
+        return text  # a Windows program reads the slot's CR LF
 
     # Wine docks the icon in trayer itself (its window belongs to Wine's explorer.exe),
     # so the Program's tray_icons holds. Its pop-up menu is a window of the program's

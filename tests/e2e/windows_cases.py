@@ -70,11 +70,13 @@ undefinedFunction();
 
 class PageServer:
     """Serves `page` (PAGE by default) on 127.0.0.1 and counts the requests, by path.
-    `path` is the address's path and query."""
+    `path` is the address's path and query. What the page POSTs is kept in `posts`, the
+    bodies as bytes, in order of arrival."""
 
     # A token in the address, as the real one carries: it must never be logged.
     def __init__(self, page=PAGE, path="/sig?bd_sig=token5f0c3a9e"):
         self.requests = []
+        self.posts = []
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -85,6 +87,12 @@ class PageServer:
                 self.send_header("Content-Length", str(len(page)))
                 self.end_headers()
                 self.wfile.write(page)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", 0))
+                server.posts.append(self.rfile.read(length))
+                self.send_response(204)
+                self.end_headers()
 
             def log_message(self, *args):
                 pass

@@ -53,6 +53,10 @@ class WatchingTargetTest(paste_cases.WatchingTargetCases, WinePasteTestCase):
     pass
 
 
+class TakenKeyTest(paste_cases.TakenKeyCases, WinePasteTestCase):
+    pass
+
+
 class KeyPollingNeighbourTest(WinePasteTestCase):
     def test_taps_are_seen_while_another_program_polls_the_keys(self):
         # The target asks GetAsyncKeyState every 10 ms and so takes the "pressed since"

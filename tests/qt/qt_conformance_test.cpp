@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,15 @@ struct QtHarness : Harness {
         return under && under->cursor().shape() == Qt::PointingHandCursor;
     }
     QPointer<QWidget> under; // the widget under the pointer
+
+    void type(Window& w, std::string_view control, std::string_view keys) override {
+        auto* box = qobject_cast<QWidget*>(qt(w).control(control));
+        ASSERT_NE(box, nullptr) << control;
+        box->setFocus();
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(box))
+            edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QString::fromUtf8(keys.data(), static_cast<qsizetype>(keys.size())));
+    }
 
     bool timerRunning(Window& w, std::string_view timer) override {
         auto* t = qobject_cast<QTimer*>(qt(w).control(timer));

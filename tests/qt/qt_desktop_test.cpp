@@ -46,6 +46,26 @@ TEST(X11Desktop, ClipboardTextHasCrLfLineEnds) {
     EXPECT_EQ(readNow(desktop), "") << "nothing";
 }
 
+TEST(X11Desktop, SlotTextsGoOnTheClipboardWithLfAndComeBackWithCrLf) {
+    X11Keyboard keyboard;
+    X11Desktop desktop(keyboard);
+    struct Case {
+        const char* slot;
+        const char* on;
+    } cases[] = {
+        {"一\r\n二\r\n", "一\n二\n"},       {"\r\n\r\n空行之后", "\n\n空行之后"},
+        {"lone\rCR\r\n", "lone\rCR\n"},     {"lone\nLF", "lone\nLF"},
+        {"emoji 😀\r\nend", "emoji 😀\nend"},
+    };
+    for (const auto& c : cases) {
+        desktop.setClipboardText(c.slot);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.on) << c.slot;
+    }
+    // The program's own text read back is the slot's text again.
+    desktop.setClipboardText("第一行\r\n第二行");
+    EXPECT_EQ(readNow(desktop), "第一行\r\n第二行");
+}
+
 TEST(X11Desktop, TheProgramFolderIsTheExecutablesFolderAsBytes) {
     X11Keyboard keyboard;
     X11Desktop desktop(keyboard);

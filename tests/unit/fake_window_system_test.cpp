@@ -40,6 +40,9 @@ struct FakeHarness : Harness {
             fake(w).handCursor = false;
     }
     bool handCursor(Window& w) override { return fake(w).handCursor; }
+    void type(Window& w, std::string_view control, std::string_view keys) override {
+        fake(w).type(control, keys);
+    }
     std::optional<std::pair<std::string, int>> failure() override {
         if (windows.failure.empty())
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tail {
@@ -204,6 +206,102 @@ TEST_F(HotkeyPollerTest, ClosingTheWindowDuringAWaitIsSafe) {
     EXPECT_FALSE(desktop.fetchArmed());
     windows.advance(HotkeyPoller::kFetchWaitMs);
     EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+}
+
+// F10, the menu key of most programs, is taken from them while slot 3 holds text.
+TEST_F(HotkeyPollerTest, F10IsTakenWhileSlot3HoldsText) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Log takes; // the calls the step adds
+    } steps[] = {
+        {"an empty slot 3 at the load", [] {}, {}},
+        {"typing into slot 3", [&] { win->type("Text3", "ab"); }, {"take F10"}},
+        {"other slots' changes",
+         [&] {
+             win->type("Text1", "x");
+             win->setText("Text2", "y");
+         },
+         {}},
+        {"ticks, F10 pressed",
+         [&] {
+             desktop.tap(HotKey::F10);
+             tick();
+             tick();
+         },
+         {}},
+        {"deleting the last character", [&] { win->type("Text3", "\b\b"); }, {"give back F10"}},
+        {"paste-in",
+         [&] {
+             desktop.clipboard = "粘贴的尾巴";
+             win->click("Command10");
+         },
+         {"take F10"}},
+        {"setText with text again", [&] { win->setText("Text3", "另一条"); }, {}},
+        {"paste-in of a clipboard without text",
+         [&] {
+             desktop.clipboard = "";
+             win->click("Command10");
+         },
+         {"give back F10"}},
+        {"a line end alone is a text", [&] { win->setText("Text3", "\r\n"); }, {"take F10"}},
+        {"closing the window", [&] { win->close(); }, {"give back F10"}},
+    };
+    Log expected;
+    for (const Step& step : steps) {
+        step.act();
+        expected.insert(expected.end(), step.takes.begin(), step.takes.end());
+        EXPECT_EQ(desktop.takes, expected) << step.what;
+    }
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'ab'", "send ^v"})) << "a taken F10 still pastes";
+    EXPECT_TRUE(desktop.notes.empty());
+}
+
+TEST(HotkeyPollerLoad, F10IsTakenAtTheLoadWhenSlot3HoldsText) {
+    struct Case {
+        const char* file; // xinglu3.txt
+        Log takes;
+    } cases[] = {
+        {"", {}},
+        {"\r\n", {}}, // the line end a save leaves after an empty slot
+        {"tail\r\n", {"take F10"}},
+        {"\r\n\r\n", {"take F10"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder program;
+        const std::string data = dataFolderOf(program.utf8());
+        std::filesystem::create_directory(program.path / "brisvan");
+        writeBytes(std::filesystem::u8path(tailFilePath(data, 3)), c.file);
+        FakeDesktop desktop;
+        FakeWindowSystem windows;
+        WebAddresses addresses;
+        Form1 form{desktop, windows, addresses};
+        desktop.folder = program.utf8();
+        ASSERT_TRUE(form.show(data));
+        EXPECT_EQ(desktop.takes, c.takes) << c.file;
+    }
+}
+
+TEST_F(HotkeyPollerTest, F10HeldByAnotherProgramIsWatchedAndNotedOnce) {
+    desktop.keysHeldElsewhere = true;
+    win->type("Text3", "ab");
+    win->setText("Text3", "");
+    win->setText("Text3", "again");
+    EXPECT_EQ(desktop.takes, (Log{"take F10 refused", "take F10 refused", "take F10 refused"}))
+        << "each change with text tries again";
+    ASSERT_EQ(desktop.notes.size(), 1u);
+    EXPECT_NE(desktop.notes[0].find("F10"), std::string::npos) << desktop.notes[0];
+    desktop.tap(HotKey::F10);
+    tick();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'again'", "send ^v"})) << "still pasted";
+    // Once the other program has let go, the next change takes it; the close gives
+    // back only what was taken.
+    desktop.keysHeldElsewhere = false;
+    win->type("Text3", "!");
+    win->close();
+    EXPECT_EQ(desktop.takes, (Log{"take F10 refused", "take F10 refused", "take F10 refused",
+                                  "take F10", "give back F10"}));
+    EXPECT_EQ(desktop.notes.size(), 1u);
 }
 
 } // namespace

@@ -99,6 +99,22 @@ TEST(Win32DesktopTest, ProgramFolderIsTheExesFolder) {
     EXPECT_EQ(exe.substr(0, exe.find_last_of('\\')), folder);
 }
 
+TEST(Win32DesktopTest, AKeyIsTakenByOneProgramAtATime) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto first = std::make_unique<Win32Desktop>(instance);
+    Win32Desktop second(instance);
+    EXPECT_TRUE(first->takeKey(HotKey::F10, true));
+    EXPECT_TRUE(first->takeKey(HotKey::F10, true)) << "taken already";
+    EXPECT_FALSE(second.takeKey(HotKey::F10, true)) << "another has it";
+    EXPECT_TRUE(second.takeKey(HotKey::F9, true)) << "another key is free";
+    EXPECT_TRUE(first->takeKey(HotKey::F10, false));
+    EXPECT_TRUE(second.takeKey(HotKey::F10, true)) << "given back";
+    EXPECT_TRUE(second.takeKey(HotKey::F10, false));
+    ASSERT_TRUE(first->takeKey(HotKey::F10, true));
+    first.reset();
+    EXPECT_TRUE(second.takeKey(HotKey::F10, true)) << "a program that ends gives its keys back";
+}
+
 TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     ASSERT_EQ(desktop.setClipboardText("x"), ClipboardSet::Done);

@@ -151,6 +151,16 @@ struct Win32Harness : Harness {
             pressButtons(buttons, false, moveTo(spot));
     }
 
+    // Characters as the keyboard's WM_CHAR messages bring them to the focused box.
+    void type(Window& w, std::string_view control, std::string_view keys) override {
+        const HWND box = win32(w).controlWindow(control);
+        SetFocus(box);
+        const int end = GetWindowTextLengthW(box);
+        SendMessageW(box, EM_SETSEL, end, end);
+        for (const char key : keys)
+            SendMessageW(box, WM_CHAR, static_cast<WPARAM>(key), 1);
+    }
+
     bool handCursor(Window&) override {
         settle();
         return GetCursor() == LoadCursorW(nullptr, IDC_HAND);

@@ -88,6 +88,16 @@ void FakeDesktop::sendChord(Chord chord) {
     log.push_back("send " + std::string(chordName(chord)));
 }
 
+bool FakeDesktop::takeKey(HotKey key, bool take) {
+    const std::string name(hotKeyName(key));
+    if (take && keysHeldElsewhere) {
+        takes.push_back("take " + name + " refused");
+        return false;
+    }
+    takes.push_back((take ? "take " : "give back ") + name);
+    return true;
+}
+
 void FakeDesktop::onPasteFetched(std::function<void()> fetched) {
     fetched_ = std::move(fetched);
 }

@@ -44,6 +44,11 @@ class FakeDesktop : public Desktop {
     enum class Skin { Present, Missing, LacksAttachEx } skin = Skin::Present;
     std::vector<std::string> notes;
 
+    // Every take and give back of a key, in order: "take F10", "give back F10",
+    // "take F10 refused".
+    std::vector<std::string> takes;
+    bool keysHeldElsewhere = false; // another program has every key: takes are refused
+
     // The focused application reads the clipboard after a Ctrl+V.
     void fetchPaste();
     bool fetchArmed() const { return static_cast<bool>(fetched_); }
@@ -52,6 +57,7 @@ class FakeDesktop : public Desktop {
     ClipboardSet setClipboardText(std::string_view text) override;
     void readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
+    bool takeKey(HotKey key, bool take) override;
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;

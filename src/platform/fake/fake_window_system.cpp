@@ -63,8 +63,10 @@ void FakeWindow::setText(std::string_view c, std::string_view text) {
     if (!hasText(control.def->kind))
         lacks(control, "text");
     control.text = std::string(text);
-    if (control.def->kind == ControlKind::TextBox)
+    if (control.def->kind == ControlKind::TextBox) {
         std::erase(control.text, '\0');
+        handler_.onChange(c);
+    }
 }
 
 int FakeWindow::value(std::string_view c) const {
@@ -220,6 +222,32 @@ void FakeWindow::click(std::string_view c) {
 void FakeWindow::tick(std::string_view timer) {
     if (timerRunning(timer))
         handle([&] { handler_.onTimer(timer); });
+}
+
+void FakeWindow::type(std::string_view c, std::string_view keys) {
+    FakeControl& box = at(c);
+    if (box.def->kind != ControlKind::TextBox)
+        lacks(box, "keyboard input");
+    if (!box.enabled || box.readOnly)
+        return;
+    auto continuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t end = i + 1;
+        while (end < keys.size() && continuation(keys[end]))
+            ++end;
+        const std::string_view key = keys.substr(i, end - i);
+        i = end;
+        if (key == "\b" && !box.text.empty()) {
+            while (continuation(box.text.back()))
+                box.text.pop_back();
+            box.text.pop_back();
+        } else if (key != "\b" && key != std::string_view("\0", 1)) {
+            box.text.append(key);
+        } else {
+            continue; // changes nothing: Backspace in an empty box, a NUL
+        }
+        handle([&] { handler_.onChange(c); });
+    }
 }
 
 bool FakeWindow::timerRunning(std::string_view timer) const {

@@ -58,6 +58,9 @@ class FakeWindow : public Window {
     // desktops: the system records the failure and exit code 1.
     void click(std::string_view control);
     void tick(std::string_view timer);
+    // The user types `keys` at the end of a text box, one character at a time, each
+    // told as a change; '\b' is Backspace. A disabled or read-only box takes none.
+    void type(std::string_view control, std::string_view keys);
     void trayMouse(TrayMouse event);
     // A button pressed, or the pointer moved, over a control with mouse events.
     // A move first brings the usual cursor back, as on the desktops.

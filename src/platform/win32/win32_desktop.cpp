@@ -207,6 +207,10 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INPUT:
         latchRawKey(reinterpret_cast<HRAWINPUT>(lp));
         break; // DefWindowProc frees the input
+    case WM_HOTKEY:
+        if (const int i = slotIndex(HIWORD(lp)); i >= 0)
+            latched_[static_cast<std::size_t>(i)] = true;
+        return 0;
     case WM_RENDERFORMAT:
         if (wp == CF_UNICODETEXT)
             render();
@@ -316,6 +320,25 @@ void Win32Desktop::sendChord(Chord chord) {
         inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     SendInput(4, inputs, sizeof(INPUT));
+}
+
+bool Win32Desktop::takeKey(HotKey key, bool take) {
+    const UINT vk = static_cast<UINT>(key);
+    const int i = slotIndex(vk);
+    if (i < 0 || !hwnd_)
+        return false;
+    bool& taken = taken_[static_cast<std::size_t>(i)];
+    if (taken == take)
+        return true;
+    // The key code is the hot key's id: ids below 0xC000 are the program's own.
+    // No MOD_NOREPEAT: a held key keeps repeating, as it does for the others.
+    if (take) {
+        taken = RegisterHotKey(hwnd_, static_cast<int>(vk), 0, vk) != 0;
+        return taken;
+    }
+    UnregisterHotKey(hwnd_, static_cast<int>(vk));
+    taken = false;
+    return true;
 }
 
 void Win32Desktop::onPasteFetched(std::function<void()>) {

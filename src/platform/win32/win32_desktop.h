@@ -24,6 +24,9 @@ class Win32Desktop : public Desktop {
     ClipboardSet setClipboardText(std::string_view text) override;
     void readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
+    // A registered hot key: the focused program no longer gets the key, and
+    // WM_HOTKEY latches its presses beside Raw Input.
+    bool takeKey(HotKey key, bool take) override;
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
@@ -52,8 +55,9 @@ class Win32Desktop : public Desktop {
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::wstring pending_;   // the text put on the clipboard, rendered on request
-    HANDLE claim_ = nullptr; // the data folder's mutex, while this copy has it
+    std::array<bool, 3> taken_{}; // registered as hot keys
+    std::wstring pending_;        // the text put on the clipboard, rendered on request
+    HANDLE claim_ = nullptr;      // the data folder's mutex, while this copy has it
     AnotherStart anotherStart_;
 };
 

@@ -458,6 +458,13 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     switch (msg) {
     case WM_COMMAND:
+        if (HIWORD(wp) == EN_CHANGE) {
+            // setText tells of its own change once: a multi-line box sends none for it.
+            if (Control* c = byId(LOWORD(wp));
+                c && !settingText_ && c->def->kind == ControlKind::TextBox)
+                call([&] { handler_.onChange(c->def->name); });
+            return 0;
+        }
         // A click (BN_CLICKED and STN_CLICKED are both 0), or a menu entry chosen.
         if (HIWORD(wp) == 0)
             if (Control* c = byId(LOWORD(wp))) {
@@ -578,9 +585,13 @@ void Win32Window::setText(std::string_view control, std::string_view text) {
         SetMenuItemInfoW(c.menu, idOf(c), FALSE, &item);
         return;
     }
+    settingText_ = true;
     SetWindowTextW(c.hwnd, wide.c_str());
+    settingText_ = false;
     if (c.def->autoSize)
         sizeLabel(c);
+    if (c.def->kind == ControlKind::TextBox)
+        call([&] { handler_.onChange(control); });
 }
 
 int Win32Window::value(std::string_view control) const {

@@ -132,7 +132,8 @@ class Win32Window : public Window {
     bool loaded_ = false;
     bool closing_ = false;
     bool destroying_ = false;
-    bool handAsked_ = false; // a handler of the move being handled asked for the hand
+    bool settingText_ = false; // a text box's EN_CHANGE then is setText's own
+    bool handAsked_ = false;   // a handler of the move being handled asked for the hand
     // The tray icon: its tip while it is shown.
     bool trayShown_ = false;
     std::wstring trayTip_;

@@ -21,14 +21,22 @@ TailTextBox::TailTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { edited_ = true; });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        edited_ = true;
+        if (!setting_ && changed_)
+            changed_();
+    });
 }
 
 void TailTextBox::setTailText(std::string_view text) {
     given_.assign(text);
     std::erase(given_, '\0');
+    setting_ = true;
     setPlainText(QString::fromStdString(given_));
+    setting_ = false;
     edited_ = false;
+    if (changed_)
+        changed_();
 }
 
 std::string TailTextBox::tailText() const {

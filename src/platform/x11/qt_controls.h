@@ -1,6 +1,7 @@
 #pragma once
 // Qt widgets that behave like the program's controls where Qt's own differ.
 #include <QPlainTextEdit>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class TailTextBox : public QPlainTextEdit {
     explicit TailTextBox(QWidget* parent);
     void setTailText(std::string_view text);
     std::string tailText() const;
+    // `changed` runs once for each change of the text, the user's edits and
+    // setTailText alike, with the new text in place.
+    void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
   protected:
     // Paste and drag and drop both insert through here.
@@ -27,6 +31,8 @@ class TailTextBox : public QPlainTextEdit {
   private:
     std::string given_;
     bool edited_ = false;
+    bool setting_ = false; // setPlainText may tell of more than one change
+    std::function<void()> changed_;
 };
 
 } // namespace tail

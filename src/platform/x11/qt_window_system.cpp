@@ -175,9 +175,13 @@ QObject* QtWindow::make(const ControlDef& c) {
         if (c.multiLine) {
             auto* box = new TailTextBox(parent);
             box->setTailText(c.caption);
+            box->onChange([this, name] { call([&] { handler_.onChange(name); }); });
             widget = box;
         } else {
-            widget = new QLineEdit(qs(c.caption), parent);
+            auto* line = new QLineEdit(qs(c.caption), parent);
+            QObject::connect(line, &QLineEdit::textEdited, line,
+                             [this, name] { call([&] { handler_.onChange(name); }); });
+            widget = line;
         }
         break;
     case ControlKind::Button: {
@@ -302,6 +306,7 @@ void QtWindow::setText(std::string_view name, std::string_view text) {
         QString s = qs(text);
         s.remove(QChar(0));
         line->setText(s);
+        call([&] { handler_.onChange(name); });
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(qs(text));
     } else if (auto* action = qobject_cast<QAction*>(c)) {

@@ -47,6 +47,19 @@ std::string withCrLf(const QString& text) {
     return crlf.toStdString();
 }
 
+// The slots' CR LF line ends as X programs expect them: a browser would paste each
+// CR as a blank at the end of its line, an editor would keep it in the file. A lone
+// CR is no line end in a slot's text and stays as it is.
+QString withLf(std::string_view text) {
+    std::string lf;
+    lf.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = text.find("\r\n", from)) != std::string_view::npos; from = cr + 1)
+        lf.append(text.substr(from, cr - from));
+    lf.append(text.substr(from));
+    return QString::fromStdString(lf);
+}
+
 } // namespace
 
 X11Desktop::X11Desktop(X11Keyboard& keyboard)
@@ -84,8 +97,7 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     ++clipboardTakes_;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                       QClipboard::Clipboard);
+    clipboard->setText(withLf(text), QClipboard::Clipboard);
     // X has no lock on the clipboard: taking it either works or not.
     return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
@@ -136,6 +148,10 @@ void X11Desktop::sendChord(Chord chord) {
         settle_.stop();
     }
     keyboard_.send(chord);
+}
+
+bool X11Desktop::takeKey(HotKey key, bool take) {
+    return keyboard_.take(key, take);
 }
 
 void X11Desktop::onPasteFetched(std::function<void()> fetched) {

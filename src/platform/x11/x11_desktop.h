@@ -25,6 +25,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     ClipboardSet setClipboardText(std::string_view text) override;
     void readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
+    bool takeKey(HotKey key, bool take) override;
     void onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;

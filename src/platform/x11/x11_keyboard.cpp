@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -13,13 +14,25 @@ namespace tail {
 namespace {
 
 // Short taps fall between two polls, so presses are latched from XInput2 raw
-// events, which arrive whatever window has the focus and whoever grabs the
-// keyboard. Nothing is grabbed: the focused application still gets the key.
+// events, which arrive whatever window has the focus and whoever else grabs the
+// keyboard. A key the program grabs itself (see take) comes as core key events
+// instead while its grab is active: the server sends a grabbing client no raw
+// events, not even the key's release.
 struct KeyLatch {
     KeyCode code = 0;
     bool down = false;
     bool pressedSince = false;
+    bool taken = false;
 };
+
+// Set by onGrabError while take() waits for the server's answer to its grabs.
+bool grabRefused = false;
+
+int onGrabError(Display*, XErrorEvent* error) {
+    if (error->request_code == X_GrabKey && error->error_code == BadAccess)
+        grabRefused = true;
+    return 0;
+}
 
 void (*displayLostHandler)() = nullptr;
 
@@ -50,17 +63,41 @@ struct X11Keyboard::Impl {
         return nullptr;
     }
 
-    void onRawEvent(XGenericEventCookie& cookie) {
-        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
-        KeyLatch* key = find(raw->detail);
+    void onKey(int keycode, bool press) {
+        KeyLatch* key = find(keycode);
         if (!key)
             return;
-        if (cookie.evtype == XI_RawKeyPress) {
-            key->down = true;
+        key->down = press;
+        if (press)
             key->pressedSince = true;
-        } else if (cookie.evtype == XI_RawKeyRelease) {
-            key->down = false;
+    }
+
+    void onRawEvent(XGenericEventCookie& cookie) {
+        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+        if (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease)
+            onKey(raw->detail, cookie.evtype == XI_RawKeyPress);
+    }
+
+    // The modifier sets a grab of a plain key is made for: none, CapsLock, NumLock
+    // and both, as the server matches a grab's modifiers exactly.
+    std::array<unsigned, 4> plainModifiers() const {
+        unsigned numLock = Mod2Mask; // where it usually is, if the map does not say
+        if (XModifierKeymap* map = XGetModifierMapping(display)) {
+            const KeyCode code = XKeysymToKeycode(display, XK_Num_Lock);
+            for (int mod = 0; code != 0 && mod < 8; ++mod)
+                for (int i = 0; i < map->max_keypermod; ++i)
+                    if (map->modifiermap[mod * map->max_keypermod + i] == code)
+                        numLock = 1u << mod;
+            XFreeModifiermap(map);
         }
+        return {0, LockMask, numLock, LockMask | numLock};
+    }
+
+    bool anyTaken() const {
+        for (const auto& k : keys)
+            if (k.taken)
+                return true;
+        return false;
     }
 };
 
@@ -119,6 +156,11 @@ void X11Keyboard::drain() {
     while (XPending(d_->display) > 0) {
         XEvent event;
         XNextEvent(d_->display, &event);
+        if (event.type == KeyPress || event.type == KeyRelease) {
+            // Only a grab of the program's brings core key events here.
+            d_->onKey(static_cast<int>(event.xkey.keycode), event.type == KeyPress);
+            continue;
+        }
         XGenericEventCookie& cookie = event.xcookie;
         if (cookie.type != GenericEvent || cookie.extension != d_->xiOpcode)
             continue;
@@ -155,12 +197,60 @@ void X11Keyboard::send(Chord chord) {
     const KeyCode key = XKeysymToKeycode(dpy, chord == Chord::CtrlV ? XK_v : XK_Return);
     if (ctrl == 0 || key == 0)
         return;
+    // While a taken key is held its grab is active, and the chord would come to
+    // this program instead of the focused window: let the grab go first. The key's
+    // next press grabs it again.
+    if (d_->anyTaken())
+        XUngrabKeyboard(dpy, CurrentTime);
     XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, False, CurrentTime);
     XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
     XFlush(dpy); // a write that would block reads what has arrived meanwhile
     drain();
+}
+
+bool X11Keyboard::take(HotKey hotKey, bool take) {
+    if (!ok())
+        return false;
+    KeyLatch* key = nullptr;
+    for (std::size_t i = 0; i < kHotKeySyms.size(); ++i)
+        if (kHotKeySyms[i].first == hotKey)
+            key = &d_->keys[i];
+    if (!key || key->code == 0)
+        return false;
+    if (key->taken == take)
+        return true;
+    Display* dpy = d_->display;
+    const ::Window root = DefaultRootWindow(dpy);
+    const auto modifiers = d_->plainModifiers();
+    auto ungrab = [&] {
+        for (unsigned mods : modifiers)
+            XUngrabKey(dpy, key->code, mods, root);
+        // A grab the key's press made active lasts until its release otherwise.
+        XUngrabKeyboard(dpy, CurrentTime);
+    };
+    if (!take) {
+        ungrab();
+        XFlush(dpy);
+        key->taken = false;
+        return true;
+    }
+    // Another client's grab is refused with BadAccess, which arrives later: wait for
+    // the server's answer, with a handler that notes it (Xlib's own would end the
+    // program, Qt's ignores it).
+    XSync(dpy, False);
+    grabRefused = false;
+    const XErrorHandler previous = XSetErrorHandler(onGrabError);
+    for (unsigned mods : modifiers)
+        XGrabKey(dpy, key->code, mods, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    if (grabRefused)
+        ungrab(); // the modifier sets that were granted
+    key->taken = !grabRefused;
+    drain(); // the round trips read events off the socket into Xlib's queue
+    return key->taken;
 }
 
 std::uint32_t X11Keyboard::focusWindow() {

@@ -29,6 +29,9 @@ class X11Keyboard {
     std::uint16_t keyState(HotKey key);
     // Presses and releases the chord through XTest. Returns at once.
     void send(Chord chord);
+    // Grabs the key on the root window (take) or lets it go, for plain presses with
+    // any of CapsLock and NumLock on. False when another client has grabbed it.
+    bool take(HotKey key, bool take);
     // The window that has the keyboard focus; 0 when no window has it.
     std::uint32_t focusWindow();
     // Requests sent on this connection so far, for the benchmarks.

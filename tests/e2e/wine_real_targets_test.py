@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows program under Wine pasting into Wine's Notepad, a
+program with a menu bar: F10 puts it in menu mode unless the program takes the key.
+
+    wine_real_targets_test.py --app <win-build>/app --target <win-build>/targets/win32_target.exe [-v]
+
+The program and Notepad start once for the class.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import programs  # noqa: E402
+import real_target_cases  # noqa: E402
+import winesession  # noqa: E402
+from real_target_cases import TARGET_START_BOUND  # noqa: E402
+
+PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
+                               os.environ.get("TAIL_WIN_TARGET"))
+
+
+class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTestCase):
+    program = PROGRAM
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        x = cls.x
+        # UTF-8 with a byte-order mark: Notepad keeps the encoding a file has, and in
+        # GBK it would ask before it dropped the emoji.
+        cls.document = x.path("reply.txt")
+        with open(cls.document, "wb") as f:
+            f.write(b"\xef\xbb\xbf")
+        editor = x.start_exe("notepad", [winesession.windows_path(cls.document)], name="notepad")
+        cls.addClassCleanup(x.stop, editor)
+        cls.editor = x.wait_window(name="reply.txt - 记事本", timeout=TARGET_START_BOUND,
+                                   proc=editor)
+
+    def saved(self, text):
+        return b"\xef\xbb\xbf" + text.encode("utf-8")  # the slot's CR LF kept
+
+
+if __name__ == "__main__":
+    programs.main(PROGRAM)
