@@ -132,8 +132,11 @@ std::vector<FileProblem> SaveTailFiles(const Window& form, std::string_view data
         if (error)
             reason =
                 "无法建立文件夹 " + std::string(dataFolder) + "（" + describeError(error) + "）";
+        else if (const std::string bytes = encodeTailFile(form.text(slot.text), codepage::number());
+                 bytes.size() > kMaxTailFileBytes)
+            reason = tailTooLargeReason(bytes.size());
         else
-            reason = replaceFile(path, encodeTailFile(form.text(slot.text), codepage::number()));
+            reason = replaceFile(path, bytes);
         if (reason)
             problems.push_back({path, *reason});
     }

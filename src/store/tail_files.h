@@ -16,7 +16,8 @@ namespace tail {
 
 class Window;
 
-// Larger files are refused rather than handed to a text box.
+// Larger files are refused rather than handed to a text box, and a text whose
+// file would be larger is not saved.
 inline constexpr std::uintmax_t kMaxTailFileBytes = 64 * 1024 * 1024;
 
 // The line rule: a line ends at CR LF or at a CR that no LF follows; a lone LF
@@ -36,7 +37,8 @@ std::string encodeTailFile(std::string_view text, unsigned page);
 std::optional<FileProblem> LoadTailFiles(Window& form, std::string_view dataFolder);
 
 // Writes Text1 to Text3 to the tail files, creating the data folder if needed.
-// Each file is replaced as one step or not at all; returns those that were not.
+// Each file is replaced as one step or not at all; returns those that were not,
+// a text too large for the load among them.
 std::vector<FileProblem> SaveTailFiles(const Window& form, std::string_view dataFolder);
 
 } // namespace tail
