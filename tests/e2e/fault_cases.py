@@ -24,6 +24,7 @@ from programs import MAIN_TITLE
 from xsession import holds_for, wait_until
 
 PASTE_IN1 = (3840, 1440, 855, 255)  # slot 1's "粘贴入内", in twips
+PASTE_IN = {1: PASTE_IN1, 2: (3840, 3720, 855, 255), 3: (3840, 5880, 855, 255)}
 COMMAND3 = (5760, 8160, 1215, 495)  # "后台运行"
 SEED = int(os.environ.get("TAIL_TEST_SEED", time.time_ns() % 1_000_000))
 
@@ -73,6 +74,33 @@ class HeldClipboardCases:
         self.press("F8")
         record = self.wait_pastes(1, timeout=3 * self.program.step_bound)
         self.assertEqual(record["pastes"], [self.FIRST])
+
+
+class PasteInSteps:
+    """Steps of the paste-in cases, mixed into a paste_cases.PasteTestCase."""
+
+    def click_paste_in(self, run, slot):
+        self.x.activate(run.main_window)
+        self.click_control(run, PASTE_IN[slot])
+
+    def dismiss_message_box(self, run, timeout=None):
+        box = self.program.wait_message_box(self.x, run.program,
+                                            timeout=timeout or self.program.step_bound)
+        self.x.activate(box)
+        self.x.key("Return")
+        wait_until(lambda: not self.x.window_exists(box), timeout=self.program.step_bound,
+                   message="the message box closes")
+
+    def assert_files(self, run, slots):
+        """Each slot's file holds its text; a long one that does not is told in short."""
+        for slot, text in slots.items():
+            got = read(data_file(run.app, f"xinglu{slot}.txt"))
+            want = xsession.tail_file_bytes(text)
+            if got != want:
+                at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                          min(len(got), len(want)))
+                self.fail(f"slot {slot}'s file: {len(got)} bytes, not {len(want)}; from byte "
+                          f"{at}: {got[at:at + 60]!r}, not {want[at:at + 60]!r}")
 
 
 class OddDataFileCases:

@@ -102,13 +102,62 @@ TEST_F(SlotCommandsTest, PasteInFromAnOwnerThatAnswersLater) {
     }
 }
 
-TEST_F(SlotCommandsTest, APendingPasteInIsDroppedWhenTheWindowUnloads) {
+TEST_F(SlotCommandsTest, EachSlotsReadIsItsOwn) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "first";
+    win->click("Command8");
+    win->click("Command10");
+    desktop.clipboard = "second";
+    win->click("Command9");
+    EXPECT_EQ(desktop.clipboardReadsPending(), 3u) << "a click on another slot stops no read";
+    for (int i = 0; i < 3; ++i)
+        desktop.answerClipboardRead();
+    EXPECT_EQ(win->text("Text1"), "first");
+    EXPECT_EQ(win->text("Text2"), "second");
+    EXPECT_EQ(win->text("Text3"), "first");
+}
+
+TEST_F(SlotCommandsTest, ASecondClickOnTheSameSlotTakesTheClipboardOfThen) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "copied first";
+    win->click("Command8");
+    desktop.clipboard = "copied then";
+    win->click("Command8");
+    EXPECT_EQ(desktop.clipboardReadsPending(), 1u) << "the first read is given up";
+    desktop.answerClipboardRead();
+    EXPECT_EQ(win->text("Text1"), "copied then");
+}
+
+TEST_F(SlotCommandsTest, ALateAnswerNeverReplacesWhatTheUserChangedMeanwhile) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "from the clipboard";
+    struct Case {
+        const char* name;
+        const char* typed; // nullptr: the user leaves the slot alone
+        const char* after;
+    } cases[] = {
+        {"left alone", nullptr, "from the clipboard"},
+        {"typed into", "typed while it waited", "typed while it waited"},
+        {"emptied", "", ""},
+    };
+    for (const auto& c : cases) {
+        win->setText("Text2", "what it held");
+        win->click("Command9");
+        if (c.typed)
+            win->setText("Text2", c.typed);
+        desktop.answerClipboardRead();
+        EXPECT_EQ(win->text("Text2"), c.after) << c.name;
+    }
+}
+
+TEST_F(SlotCommandsTest, PasteInsStillUnderWayAreGivenUpWhenTheWindowUnloads) {
     desktop.clipboardAnswersLater = true;
     win->setText("Text2", "kept");
+    win->click("Command8");
     win->click("Command9");
-    ASSERT_TRUE(desktop.clipboardReadPending());
+    ASSERT_EQ(desktop.clipboardReadsPending(), 2u);
     win->close();
-    EXPECT_FALSE(desktop.clipboardReadPending()) << "an answer after the save changes nothing";
+    EXPECT_EQ(desktop.clipboardReadsPending(), 0u) << "an answer after the save changes nothing";
 }
 
 TEST_F(SlotCommandsTest, PasteInOfNoTextLeavesAKeyThatDoesNothing) {

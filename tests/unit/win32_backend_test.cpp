@@ -98,7 +98,7 @@ TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
-    EXPECT_EQ(desktop.clipboardText(), std::optional<std::string>(""));
+    EXPECT_EQ(desktop.clipboardText(), ClipboardText{});
 }
 
 TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
@@ -124,14 +124,14 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
         &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, 10000);
     ASSERT_TRUE(holder.open);
-    EXPECT_EQ(desktop.clipboardText(), std::nullopt);
+    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Unreadable);
     EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
     SetEvent(holder.release);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CloseHandle(holder.release);
-    EXPECT_EQ(desktop.clipboardText(), std::optional<std::string>("x"));
+    EXPECT_EQ(desktop.clipboardText().text, "x");
 }
 
 // A folder of its own per test run: claims are machine-wide.
@@ -191,7 +191,7 @@ TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     for (std::string text : {"星鹿仔\r\n第二行\r\n", "x"}) {
         ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
-        EXPECT_EQ(desktop.clipboardText(), text); // rendered on request
+        EXPECT_EQ(desktop.clipboardText().text, text); // rendered on request
     }
 }
 
