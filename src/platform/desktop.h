@@ -25,6 +25,7 @@ struct ClipboardText {
     enum class Status {
         Text,       // `text` is the clipboard's text, "" when it holds none
         Unreadable, // another program holds it open, or its owner never answered
+        TooLarge,   // more characters than a tail file holds bytes: it would not fit
     };
     Status status = Status::Text;
     std::string text; // UTF-8, CR LF line ends

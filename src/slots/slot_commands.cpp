@@ -2,6 +2,8 @@
 
 #include "platform/desktop.h"
 #include "platform/window_system.h"
+#include "store/data_folder.h"
+#include "store/tail_files.h"
 #include "windows/app_title.h"
 
 #include <string>
@@ -39,11 +41,15 @@ void PasteIn::start(Window& form, const TailSlot& slot) {
     // The slot changes only once the text is in: a clipboard another program holds
     // open, or whose owner never answers, must not cost the slot its text.
     auto pending = desktop_.readClipboardText(
-        [&form, &slot, before = form.text(slot.text)](ClipboardText answer) {
+        [this, &form, &slot, before = form.text(slot.text)](ClipboardText answer) {
             using Status = ClipboardText::Status;
             // What the user typed meanwhile is newer than the click.
             if (answer.status == Status::Unreadable || form.text(slot.text) != before)
                 return;
+            if (answer.status == Status::TooLarge || !fitsInTailFile(answer.text)) {
+                desktop_.messageBox(pasteInTooLargeMessage(slot.number), kAppTitle);
+                return;
+            }
             form.setText(slot.text, answer.text);
         });
     // Answered at once, the read is over; a click meanwhile (behind a message box)

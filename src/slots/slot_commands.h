@@ -28,7 +28,8 @@ void toggleLock(Window& form, const TailSlot& slot);
 // text may come in after the click (another program owns the clipboard), and each
 // slot's read is its own: a click on another slot leaves it going, a second click
 // on the same slot starts it again. The slot keeps its text when the clipboard
-// cannot be read, and when the user has changed the slot since the click.
+// cannot be read, when its text would make a tail file the next start refuses (the
+// user is told), and when the user has changed the slot since the click.
 class PasteIn {
   public:
     explicit PasteIn(Desktop& desktop);

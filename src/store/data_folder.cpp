@@ -72,6 +72,12 @@ std::string tailTooLargeReason(std::uintmax_t bytes) {
            megabytes(kMaxTailFileBytes) + "，下次启动时将无法读取";
 }
 
+std::string pasteInTooLargeMessage(int slot) {
+    return "剪贴板里的文字太多，没有粘贴入内：存成小尾巴文件会超过 " +
+           megabytes(kMaxTailFileBytes) + "，下次启动时将无法读取。\n\n第 " + std::to_string(slot) +
+           " 格的小尾巴保持不变。";
+}
+
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
     std::string text = "以下文件没有保存，原来的文件保持不变：\n";
     for (const auto& p : problems)

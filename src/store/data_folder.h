@@ -45,6 +45,9 @@ std::string signaturePageProblemMessage(std::string_view why);
 // Why a slot's text was not saved: its file would be `bytes` long, more than the
 // next start reads.
 std::string tailTooLargeReason(std::uintmax_t bytes);
+// A paste-in refused: the clipboard's text would make slot `slot`'s tail file too
+// large for the next start.
+std::string pasteInTooLargeMessage(int slot);
 // Files that could not be written at the close, all in one message.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 

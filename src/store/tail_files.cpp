@@ -103,6 +103,15 @@ std::string encodeTailFile(std::string_view text, unsigned page) {
     return bytes;
 }
 
+bool fitsInTailFile(std::string_view text) {
+    // No code page takes more bytes for a character than UTF-8 does; the file adds a
+    // mark and CR LF at most. Only a text near the limit is converted to know.
+    constexpr std::size_t kMarkAndLineEnd = 5;
+    if (text.size() + kMarkAndLineEnd <= kMaxTailFileBytes)
+        return true;
+    return encodeTailFile(text, codepage::number()).size() <= kMaxTailFileBytes;
+}
+
 std::optional<FileProblem> LoadTailFiles(Window& form, std::string_view dataFolder) {
     for (const auto& slot : kTailSlots) {
         const std::string path = tailFilePath(dataFolder, slot.number);

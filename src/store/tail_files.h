@@ -16,8 +16,9 @@ namespace tail {
 
 class Window;
 
-// Larger files are refused rather than handed to a text box, and a text whose
-// file would be larger is not saved.
+// Larger files are refused rather than handed to a text box; a text whose file
+// would be larger is not saved, nor taken from the clipboard. Every character takes
+// a byte at least, so a text of more characters never fits.
 inline constexpr std::uintmax_t kMaxTailFileBytes = 64 * 1024 * 1024;
 
 // The line rule: a line ends at CR LF or at a CR that no LF follows; a lone LF
@@ -31,6 +32,9 @@ std::optional<std::string> decodeTailFile(std::string_view bytes, unsigned page,
                                           std::string& reason);
 // A tail file's bytes for the slot's text on a system whose code page is `page`.
 std::string encodeTailFile(std::string_view text, unsigned page);
+
+// The text's tail file on this system is no larger than the load reads.
+bool fitsInTailFile(std::string_view text);
 
 // Fills Text1 to Text3 from the tail files; a missing file gives an empty slot.
 // Stops at the first file that exists but cannot be read and returns it.

@@ -95,9 +95,12 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
 
     OLD_OFFER = clipboard_lines("旧", 10_000)  # 330 KB: 80 pieces of 4 KB
     NEW_OFFER = clipboard_lines("新", 9_000)
+    # More characters than a tail file holds bytes (short lines, 68 MB).
+    HUGE_OFFER = "".join(f"{i:08d} " + "x" * 100 + "\n" for i in range(630_000))
+    HUGE_BOUND = 60.0  # seconds for a read of HUGE_OFFER on a busy machine
     SLOW = 40  # ms before each piece: a read of OLD_OFFER takes over 3 s
 
-    CAUSES = ("a new read", "the give-up timer", "the main window's close")
+    CAUSES = ("a new read", "the size cap", "the give-up timer", "the main window's close")
 
     def test_a_read_given_up_midway_never_leaves_pieces_for_a_later_read(self):
         for cause in self.CAUSES:
@@ -111,8 +114,10 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
     def give_up_then_read(self, cause, changed):
         x = self.x
         run = self.launch(tails=self.OLD)
-        first = self.OLD_OFFER
-        if cause == "the give-up timer":
+        first = self.HUGE_OFFER if cause == "the size cap" else self.OLD_OFFER
+        if cause == "the size cap":
+            owner = self.offer(run, first, piece=1024 * 1024)
+        elif cause == "the give-up timer":
             owner = self.offer(run, first, pace_ms=7000)  # the first piece after the 5 s
         else:
             owner = self.offer(run, first, pace_ms=self.SLOW)
@@ -123,7 +128,10 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
             helpw = self.program.wait_window(x, windows_cases.HELP_TITLE, run.program)
 
         self.click_paste_in(run, 1)  # the read given up
-        owner.wait_lines("incr", 1, message="slot 1's read has begun in pieces")
+        if cause == "the size cap":
+            self.dismiss_message_box(run, timeout=self.HUGE_BOUND)
+        else:
+            owner.wait_lines("incr", 1, message="slot 1's read has begun in pieces")
         if cause in ("a new read", "the main window's close"):
             owner.wait_lines("piece 4096", 2, message="pieces have come for slot 1")
         told = True
@@ -135,7 +143,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
         current = self.NEW_OFFER if changed else first
         if changed:
             owner.change(current)
-        if cause == "the give-up timer":
+        if cause in ("the size cap", "the give-up timer"):
             owner.pace(0)  # the first read is over
 
         if cause == "the main window's close":
@@ -156,11 +164,14 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
             served = owner.lines("served UTF8_STRING")
             self.click_paste_in(run, slot)
             owner.pace(0)  # a new read has given the first one up
-            expected[slot] = as_slot_text(current)
-            try:
-                owner.wait_lines("served UTF8_STRING", served + 1)
-            except xsession.WaitTimeout:
-                pass  # the file shows what the slot took instead
+            if current is self.HUGE_OFFER:
+                self.dismiss_message_box(run, timeout=self.HUGE_BOUND)
+            else:
+                expected[slot] = as_slot_text(current)
+                try:
+                    owner.wait_lines("served UTF8_STRING", served + 1)
+                except xsession.WaitTimeout:
+                    pass  # the file shows what the slot took instead
         self.settle(run, owner)
         self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
         self.assert_files(run, expected)
@@ -194,6 +205,23 @@ class SideBySidePasteInTest(IncrReadCase, LinuxFaultTestCase):
         self.settle(run, owner)
         self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
         self.assert_files(run, {1: as_slot_text(offer), 2: self.TYPED, 3: self.OLD[3]})
+
+
+class HugePasteInTest(fault_cases.HugePasteInCases, IncrReadCase, LinuxFaultTestCase):
+    LIMIT = fault_cases.tail_file_limit()
+    # X programs end lines with LF alone, which the slot's text ends with CR LF.
+    LF_LINES = fault_cases.repeated_lines("a line of text\n", LIMIT - 100)
+    # 3 bytes a character in UTF-8, 2 in GBK, as the file holds it.
+    CHINESE = fault_cases.repeated_lines("一行中文的小尾巴，星鹿仔贴吧小尾巴。" * 3 + "\n",
+                                         LIMIT + 1024 * 1024)
+    HUGE_OFFERS = [
+        ("lines ended by LF alone, over the limit once they end with CR LF", LF_LINES, None),
+        ("Chinese over the limit in UTF-8, within it in GBK", CHINESE, as_slot_text(CHINESE)),
+    ]
+
+    def wait_taken(self, run, owner):
+        owner.wait_lines("served UTF8_STRING", 1, timeout=self.HUGE_BOUND)
+        self.settle(run, owner, timeout=self.HUGE_BOUND)
 
 
 class TrayMenuEndTest(fault_cases.TrayMenuEndCases, LinuxFaultTestCase):

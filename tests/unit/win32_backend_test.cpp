@@ -2,9 +2,11 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "store/tail_files.h"
 #include "windows/form1_def.h"
 
 #include <cctype>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -99,6 +101,32 @@ TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     EmptyClipboard();
     CloseClipboard();
     EXPECT_EQ(desktop.clipboardText(), ClipboardText{});
+}
+
+// A UTF-16 unit takes a byte of a tail file at least: more of them than a tail file
+// holds bytes make a text the next start would refuse, never converted. Just
+// below that, the text is read.
+TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarge) {
+    Win32Desktop desktop(GetModuleHandleW(nullptr));
+    for (const std::size_t units : {std::size_t(kMaxTailFileBytes), kMaxTailFileBytes + 1}) {
+        const std::wstring text = std::wstring(units - 1, L'a') + L"\n";
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        ASSERT_TRUE(h);
+        std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(h);
+        EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, h));
+        CloseClipboard();
+        const ClipboardText read = desktop.clipboardText();
+        if (units > kMaxTailFileBytes) {
+            EXPECT_EQ(read.status, ClipboardText::Status::TooLarge);
+            EXPECT_TRUE(read.text.empty());
+        } else {
+            EXPECT_EQ(read.status, ClipboardText::Status::Text);
+            EXPECT_EQ(read.text.size(), units);
+        }
+    }
 }
 
 TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {

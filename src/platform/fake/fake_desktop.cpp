@@ -1,5 +1,8 @@
 #include "platform/fake/fake_desktop.h"
 
+#include "platform/os/utf8.h"
+#include "store/tail_files.h"
+
 #include <utility>
 
 namespace tail {
@@ -76,6 +79,8 @@ std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(ClipboardReader do
     const std::string text = clipboard.value_or("");
     if (clipboardUnreadable)
         answer.status = Status::Unreadable;
+    else if (utf8::characters(text) > kMaxTailFileBytes)
+        answer.status = Status::TooLarge;
     else
         answer.text = text;
     if (!clipboardAnswersLater) {

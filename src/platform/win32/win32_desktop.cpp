@@ -3,6 +3,7 @@
 #include "platform/win32/message_filter.h"
 #include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
+#include "store/tail_files.h"
 #include "store/web_address.h"
 
 #include <cstdint>
@@ -225,8 +226,13 @@ ClipboardText Win32Desktop::clipboardText() {
     }
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
         if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            result.text =
-                win32::narrow(std::wstring_view(p, wcsnlen(p, GlobalSize(h) / sizeof *p)));
+            const std::size_t units = wcsnlen(p, GlobalSize(h) / sizeof *p);
+            // A UTF-16 unit takes a byte of a tail file at least (a pair of them four):
+            // more units than a tail file holds bytes are not even converted.
+            if (units > kMaxTailFileBytes)
+                result.status = ClipboardText::Status::TooLarge;
+            else
+                result.text = win32::narrow(std::wstring_view(p, units));
             GlobalUnlock(h);
         }
     CloseClipboard();

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_clipboard_reader.h"
 
+#include "platform/os/utf8.h"
 #include "store/tail_files.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ struct X11ClipboardReader::Read {
     xcb_atom_t target = XCB_NONE;
     bool inPieces = false;
     QByteArray text;
+    std::uintmax_t characters = 0;
     Done done;
     QTimer giveUp;
 };
@@ -119,7 +121,7 @@ bool X11ClipboardReader::handle(const xcb_generic_event_t* event) {
             finish(*read, ClipboardText::Status::Unreadable);
         } else {
             finish(*read, take(*read, value->second) ? ClipboardText::Status::Text
-                                                     : ClipboardText::Status::Unreadable);
+                                                     : ClipboardText::Status::TooLarge);
         }
         return true;
     }
@@ -136,7 +138,7 @@ bool X11ClipboardReader::handle(const xcb_generic_event_t* event) {
         else if (value->second.isEmpty()) // an empty piece ends the text
             finish(*read, ClipboardText::Status::Text);
         else if (!take(*read, value->second))
-            finish(*read, ClipboardText::Status::Unreadable);
+            finish(*read, ClipboardText::Status::TooLarge);
         else
             read->giveUp.start();
         return true;
@@ -145,8 +147,13 @@ bool X11ClipboardReader::handle(const xcb_generic_event_t* event) {
 }
 
 bool X11ClipboardReader::take(Read& read, const QByteArray& bytes) {
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Latin-1 has a byte a character.
+    read.characters += read.target == XCB_ATOM_STRING ? view.size() : utf8::characters(view);
+    if (read.characters > kMaxTailFileBytes)
+        return false;
     read.text += bytes;
-    return static_cast<std::uintmax_t>(read.text.size()) <= kMaxTailFileBytes;
+    return true;
 }
 
 void X11ClipboardReader::refused(Read& read) {
