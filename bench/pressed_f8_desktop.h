@@ -30,8 +30,8 @@ class PressedF8Desktop : public Desktop {
         return pressed && key == HotKey::F8 ? 0x0001 : word;
     }
     ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
-    void readClipboardText(ClipboardReader done) override {
-        real_.readClipboardText(std::move(done));
+    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
+        return real_.readClipboardText(std::move(done));
     }
     void sendChord(Chord c) override {
         real_.sendChord(c);

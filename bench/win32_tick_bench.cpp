@@ -76,7 +76,7 @@ int main() {
         const auto renderStart = Clock::now();
         const auto got = real.clipboardText();
         toRender.push_back(us(Clock::now() - renderStart));
-        if (!got || *got != text) {
+        if (got.status != tail::ClipboardText::Status::Text || got.text != text) {
             std::fprintf(stderr, "the clipboard does not hold the slot's text\n");
             return 1;
         }

@@ -20,6 +20,25 @@ enum class Chord { CtrlV, CtrlEnter };
 // clipboard open for the moment, worth another try shortly.
 enum class ClipboardSet { Done, Busy, Failed };
 
+// What a read of the clipboard found.
+struct ClipboardText {
+    enum class Status {
+        Text,       // `text` is the clipboard's text, "" when it holds none
+        Unreadable, // another program holds it open, or its owner never answered
+        TooLarge,   // more characters than a tail file holds bytes: it would not fit
+    };
+    Status status = Status::Text;
+    std::string text; // UTF-8, CR LF line ends
+    bool operator==(const ClipboardText&) const = default;
+};
+
+// A read of the clipboard still to be answered. Dropping it gives the read up: its
+// callback never runs, and the clipboard's owner, if it is still sending, is told.
+class ClipboardRead {
+  public:
+    virtual ~ClipboardRead() = default;
+};
+
 std::string_view hotKeyName(HotKey key);
 // "^v" and "^{ENTER}", the notation the logs and messages use.
 std::string_view chordName(Chord chord);
@@ -46,13 +65,14 @@ class Desktop {
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.
     virtual ClipboardSet setClipboardText(std::string_view text) = 0;
-    // Reads the clipboard's plain text with CR LF line ends and hands it to `done`:
-    // "" when it holds no text, nullopt when it cannot be read (another program
-    // holds it open, or its owner never answers). Never waits: `done` runs before
-    // this returns or later from the event loop, once. A later call replaces a
-    // pending read's callback; an empty one cancels it.
-    using ClipboardReader = std::function<void(std::optional<std::string>)>;
-    virtual void readClipboardText(ClipboardReader done) = 0;
+    // Reads the clipboard's plain text and hands what it found to `done`, once. Never
+    // waits: either `done` runs before this returns, and the result is nullptr, or it
+    // runs later from the event loop, and not at all once the result has been dropped.
+    // Each call is a read of its own: several may be under way side by side. A read
+    // is dropped before the desktop goes.
+    using ClipboardReader = std::function<void(ClipboardText)>;
+    [[nodiscard]] virtual std::unique_ptr<ClipboardRead>
+    readClipboardText(ClipboardReader done) = 0;
 
     // Injects the chord into the window that has the keyboard focus; returns at once.
     virtual void sendChord(Chord chord) = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/desktop.h"
 #include "platform/window_system.h"
+#include "store/data_folder.h"
+#include "store/tail_files.h"
 #include "windows/app_title.h"
 
 #include <string>
@@ -29,13 +31,36 @@ void toggleLock(Window& form, const TailSlot& slot) {
     form.setEnabled(slot.text, unlock);
 }
 
-void pasteIn(Window& form, Desktop& desktop, const TailSlot& slot) {
+PasteIn::PasteIn(Desktop& desktop) : desktop_(desktop) {}
+
+PasteIn::~PasteIn() = default;
+
+void PasteIn::start(Window& form, const TailSlot& slot) {
+    auto& read = reads_[static_cast<std::size_t>(slot.number - 1)];
+    read.reset(); // a second click: the clipboard of now counts
     // The slot changes only once the text is in: a clipboard another program holds
     // open, or whose owner never answers, must not cost the slot its text.
-    desktop.readClipboardText([&form, &slot](std::optional<std::string> text) {
-        if (text)
-            form.setText(slot.text, *text);
-    });
+    auto pending = desktop_.readClipboardText(
+        [this, &form, &slot, before = form.text(slot.text)](ClipboardText answer) {
+            using Status = ClipboardText::Status;
+            // What the user typed meanwhile is newer than the click.
+            if (answer.status == Status::Unreadable || form.text(slot.text) != before)
+                return;
+            if (answer.status == Status::TooLarge || !fitsInTailFile(answer.text)) {
+                desktop_.messageBox(pasteInTooLargeMessage(slot.number), kAppTitle);
+                return;
+            }
+            form.setText(slot.text, answer.text);
+        });
+    // Answered at once, the read is over; a click meanwhile (behind a message box)
+    // may have started another.
+    if (pending)
+        read = std::move(pending);
+}
+
+void PasteIn::giveUp() {
+    for (auto& read : reads_)
+        read.reset();
 }
 
 void showCheckValues(const Window& form, Desktop& desktop) {

@@ -3,11 +3,12 @@
 // command and the check-value display.
 #include "slots/tail_slot.h"
 
+#include <array>
+#include <memory>
 #include <string_view>
 
 namespace tail {
 
-class Desktop;
 class Window;
 
 // The lock button's caption names what the next press does.
@@ -22,12 +23,29 @@ const TailSlot* slotOfPasteButton(std::string_view control);
 // disabled). The caption then names the opposite action.
 void toggleLock(Window& form, const TailSlot& slot);
 
-// Replaces the slot's text with the clipboard's text; no text on the clipboard
-// empties the slot. A clipboard that cannot be read leaves the slot as it was.
-// The clipboard itself is left unchanged. The text may come in after this returns
-// (another program owns the clipboard): before `form` goes, cancel the read with
-// an empty Desktop::readClipboardText.
-void pasteIn(Window& form, Desktop& desktop, const TailSlot& slot);
+// The paste-in command: replaces a slot's text with the clipboard's text; no text
+// on the clipboard empties the slot. The clipboard itself is left unchanged. The
+// text may come in after the click (another program owns the clipboard), and each
+// slot's read is its own: a click on another slot leaves it going, a second click
+// on the same slot starts it again. The slot keeps its text when the clipboard
+// cannot be read, when its text would make a tail file the next start refuses (the
+// user is told), and when the user has changed the slot since the click.
+class PasteIn {
+  public:
+    explicit PasteIn(Desktop& desktop);
+    ~PasteIn();
+    PasteIn(const PasteIn&) = delete;
+    PasteIn& operator=(const PasteIn&) = delete;
+
+    void start(Window& form, const TailSlot& slot);
+    // Gives up the reads still under way: their texts never come in. Before the
+    // form they were started on goes.
+    void giveUp();
+
+  private:
+    Desktop& desktop_;
+    std::array<std::unique_ptr<ClipboardRead>, kTailSlots.size()> reads_;
+};
 
 // Shows Check1 to Check3's values in three message boxes in turn, each after the
 // previous one was closed.

@@ -1,6 +1,7 @@
 #include "store/data_folder.h"
 
 #include "platform/os/file_io.h"
+#include "store/tail_files.h"
 
 namespace tail {
 
@@ -56,6 +57,25 @@ std::string programFolderProblemMessage() {
 std::string loadProblemMessage(const FileProblem& problem) {
     return "无法读取小尾巴文件：\n" + shownPath(problem.path) + "\n原因：" + problem.reason +
            "\n\n程序没有启动，也没有改动任何文件。请修复或移走这个文件后再启动。";
+}
+
+namespace {
+
+std::string megabytes(std::uintmax_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+} // namespace
+
+std::string tailTooLargeReason(std::uintmax_t bytes) {
+    return "文字太多，存成文件有 " + std::to_string(bytes) + " 字节，超过 " +
+           megabytes(kMaxTailFileBytes) + "，下次启动时将无法读取";
+}
+
+std::string pasteInTooLargeMessage(int slot) {
+    return "剪贴板里的文字太多，没有粘贴入内：存成小尾巴文件会超过 " +
+           megabytes(kMaxTailFileBytes) + "，下次启动时将无法读取。\n\n第 " + std::to_string(slot) +
+           " 格的小尾巴保持不变。";
 }
 
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {

@@ -1,6 +1,7 @@
 #pragma once
 // The data folder, beside the program or in the user's data home, the files in it, and the words
 // the user reads when one of them cannot be read or written.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ std::string programFolderProblemMessage();
 std::string loadProblemMessage(const FileProblem& problem);
 // The signature page window could not be opened.
 std::string signaturePageProblemMessage(std::string_view why);
+// Why a slot's text was not saved: its file would be `bytes` long, more than the
+// next start reads.
+std::string tailTooLargeReason(std::uintmax_t bytes);
+// A paste-in refused: the clipboard's text would make slot `slot`'s tail file too
+// large for the next start.
+std::string pasteInTooLargeMessage(int slot);
 // Files that could not be written at the close, all in one message.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 

@@ -103,6 +103,15 @@ std::string encodeTailFile(std::string_view text, unsigned page) {
     return bytes;
 }
 
+bool fitsInTailFile(std::string_view text) {
+    // No code page takes more bytes for a character than UTF-8 does; the file adds a
+    // mark and CR LF at most. Only a text near the limit is converted to know.
+    constexpr std::size_t kMarkAndLineEnd = 5;
+    if (text.size() + kMarkAndLineEnd <= kMaxTailFileBytes)
+        return true;
+    return encodeTailFile(text, codepage::number()).size() <= kMaxTailFileBytes;
+}
+
 std::optional<FileProblem> LoadTailFiles(Window& form, std::string_view dataFolder) {
     for (const auto& slot : kTailSlots) {
         const std::string path = tailFilePath(dataFolder, slot.number);
@@ -132,8 +141,11 @@ std::vector<FileProblem> SaveTailFiles(const Window& form, std::string_view data
         if (error)
             reason =
                 "无法建立文件夹 " + std::string(dataFolder) + "（" + describeError(error) + "）";
+        else if (const std::string bytes = encodeTailFile(form.text(slot.text), codepage::number());
+                 bytes.size() > kMaxTailFileBytes)
+            reason = tailTooLargeReason(bytes.size());
         else
-            reason = replaceFile(path, encodeTailFile(form.text(slot.text), codepage::number()));
+            reason = replaceFile(path, bytes);
         if (reason)
             problems.push_back({path, *reason});
     }

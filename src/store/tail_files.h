@@ -16,7 +16,9 @@ namespace tail {
 
 class Window;
 
-// Larger files are refused rather than handed to a text box.
+// Larger files are refused rather than handed to a text box; a text whose file
+// would be larger is not saved, nor taken from the clipboard. Every character takes
+// a byte at least, so a text of more characters never fits.
 inline constexpr std::uintmax_t kMaxTailFileBytes = 64 * 1024 * 1024;
 
 // The line rule: a line ends at CR LF or at a CR that no LF follows; a lone LF
@@ -31,12 +33,16 @@ std::optional<std::string> decodeTailFile(std::string_view bytes, unsigned page,
 // A tail file's bytes for the slot's text on a system whose code page is `page`.
 std::string encodeTailFile(std::string_view text, unsigned page);
 
+// The text's tail file on this system is no larger than the load reads.
+bool fitsInTailFile(std::string_view text);
+
 // Fills Text1 to Text3 from the tail files; a missing file gives an empty slot.
 // Stops at the first file that exists but cannot be read and returns it.
 std::optional<FileProblem> LoadTailFiles(Window& form, std::string_view dataFolder);
 
 // Writes Text1 to Text3 to the tail files, creating the data folder if needed.
-// Each file is replaced as one step or not at all; returns those that were not.
+// Each file is replaced as one step or not at all; returns those that were not,
+// a text too large for the load among them.
 std::vector<FileProblem> SaveTailFiles(const Window& form, std::string_view dataFolder);
 
 } // namespace tail

@@ -1,7 +1,6 @@
 #include "windows/form1.h"
 
 #include "platform/desktop.h"
-#include "slots/slot_commands.h"
 #include "store/options.h"
 #include "store/tail_files.h"
 #include "windows/app_title.h"
@@ -82,7 +81,7 @@ void Form1::tellSaveProblems(const std::vector<FileProblem>& problems) {
 
 void Form1::onUnload() {
     closing_ = true;
-    desktop_.readClipboardText(nullptr); // a paste-in's text that has not come in stays out
+    pasteIn_.giveUp(); // a paste-in's text that has not come in stays out
     tellSaveProblems(saveFiles());
     if (window_)
         window_->removeTrayIcon();
@@ -113,7 +112,7 @@ void Form1::onClick(std::string_view control) {
     } else if (const TailSlot* slot = slotOfLockButton(control)) {
         toggleLock(*window_, *slot);
     } else if (const TailSlot* slot = slotOfPasteButton(control)) {
-        pasteIn(*window_, desktop_, *slot);
+        pasteIn_.start(*window_, *slot);
     } else if (control == "Command11") {
         showCheckValues(*window_, desktop_);
     } else if (control == "F01") {

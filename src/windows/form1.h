@@ -3,6 +3,7 @@
 // files, the slot commands, the hotkey poller's timer, the tray.
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
+#include "slots/slot_commands.h"
 #include "store/data_folder.h"
 #include "store/web_address.h"
 #include "windows/form2.h"
@@ -86,6 +87,7 @@ class Form1 : public WindowHandler {
     Window* window_ = nullptr;
     // Made once the load has read the files: no key is watched before.
     std::unique_ptr<HotkeyPoller> poller_;
+    PasteIn pasteIn_{desktop_};
     // A tail file that stopped the start; nothing is saved at the unload then.
     std::optional<FileProblem> loadProblem_;
     // From the start of the close (or of the tray menu's exit) to its end. A message

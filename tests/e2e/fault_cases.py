@@ -10,6 +10,7 @@ desktop's class for more (see each class).
 
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -21,10 +22,25 @@ import xsession
 from paste_cases import CHECK1, TEXT1, TICK, click_twips
 from persistence_cases import OPTIONS_FILE, data_file, read, snapshot
 from programs import MAIN_TITLE
-from xsession import holds_for, wait_until
+from xsession import WaitTimeout, holds_for, wait_until
 
 PASTE_IN1 = (3840, 1440, 855, 255)  # slot 1's "粘贴入内", in twips
+PASTE_IN = {1: PASTE_IN1, 2: (3840, 3720, 855, 255), 3: (3840, 5880, 855, 255)}
 COMMAND3 = (5760, 8160, 1215, 495)  # "后台运行"
+def tail_file_limit():
+    """The most bytes a tail file may have: what the program's start reads."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "store",
+                          "tail_files.h")
+    with open(header, encoding="utf-8") as f:
+        mb = re.search(r"kMaxTailFileBytes = (\d+) \* 1024 \* 1024;", f.read()).group(1)
+    return int(mb) * 1024 * 1024
+
+
+def repeated_lines(line, size, encoding="utf-8"):
+    """`line` again and again, as many whole times as fit in `size` bytes."""
+    return line * (size // len(line.encode(encoding)))
+
+
 SEED = int(os.environ.get("TAIL_TEST_SEED", time.time_ns() % 1_000_000))
 
 
@@ -73,6 +89,75 @@ class HeldClipboardCases:
         self.press("F8")
         record = self.wait_pastes(1, timeout=3 * self.program.step_bound)
         self.assertEqual(record["pastes"], [self.FIRST])
+
+
+class PasteInSteps:
+    """Steps of the paste-in cases, mixed into a paste_cases.PasteTestCase."""
+
+    def click_paste_in(self, run, slot):
+        self.x.activate(run.main_window)
+        self.click_control(run, PASTE_IN[slot])
+
+    def dismiss_message_box(self, run, timeout=None):
+        box = self.program.wait_message_box(self.x, run.program,
+                                            timeout=timeout or self.program.step_bound)
+        self.x.activate(box)
+        self.x.key("Return")
+        wait_until(lambda: not self.x.window_exists(box), timeout=self.program.step_bound,
+                   message="the message box closes")
+
+    def assert_files(self, run, slots):
+        """Each slot's file holds its text; a long one that does not is told in short."""
+        for slot, text in slots.items():
+            got = read(data_file(run.app, f"xinglu{slot}.txt"))
+            want = xsession.tail_file_bytes(text)
+            if got != want:
+                at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                          min(len(got), len(want)))
+                self.fail(f"slot {slot}'s file: {len(got)} bytes, not {len(want)}; from byte "
+                          f"{at}: {got[at:at + 60]!r}, not {want[at:at + 60]!r}")
+
+
+class HugePasteInCases(PasteInSteps):
+    """What a save writes, the next start reads: a paste-in of a text whose tail file
+    would be larger than the start reads is refused with a message and the slot keeps
+    its text; a text whose file fits is taken, saved at the close and read by the
+    next start. The desktop's class gives HUGE_OFFERS, (case, text offered, the
+    slot's text after the paste-in or None when it is refused), and
+    wait_taken(run, offer), which returns once the program has taken an offered text."""
+
+    HUGE_OFFERS = ()
+    OLD = {1: "旧的尾巴", 3: "三号 marker"}
+    HUGE_BOUND = 120.0  # seconds for a huge text to go through on a busy machine
+
+    def test_a_huge_paste_in_is_refused_or_read_back_by_the_next_start(self):
+        for name, offer, taken in self.HUGE_OFFERS:
+            with self.subTest(name), self.own_run():
+                try:
+                    self.paste_in_huge(offer, taken)
+                except WaitTimeout as e:
+                    raise AssertionError(self.diagnose(str(e))) from None
+
+    def paste_in_huge(self, offer, taken):
+        x, program = self.x, self.program
+        run = self.launch(tails=self.OLD)
+        owner = program.offer_clipboard(x, run.app, offer)
+        self.addCleanup(x.stop, owner.proc)
+        self.click_paste_in(run, 1)
+        if taken is None:
+            self.dismiss_message_box(run, timeout=self.HUGE_BOUND)
+        else:
+            self.wait_taken(run, owner)
+        self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
+        self.assert_files(run, {1: self.OLD[1] if taken is None else taken})
+        # The next start reads the file and, nothing edited, writes it back as it was.
+        before = read(data_file(run.app, "xinglu1.txt"))
+        proc = program.start(x, run.app)
+        self.addCleanup(x.stop, proc)
+        main = program.wait_window(x, MAIN_TITLE, proc, timeout=self.HUGE_BOUND)
+        program.close_window(x, main)
+        self.assertEqual(x.wait_exit(proc, timeout=self.HUGE_BOUND), 0, x.log(proc))
+        self.assertTrue(read(data_file(run.app, "xinglu1.txt")) == before)
 
 
 class OddDataFileCases:

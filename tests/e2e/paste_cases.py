@@ -8,6 +8,7 @@ bodies and are mixed into a desktop's test module beside a PasteTestCase subclas
 
 import contextlib
 import json
+import subprocess
 import unittest
 
 from programs import MAIN_TITLE
@@ -142,10 +143,16 @@ class PasteTestCase(unittest.TestCase):
         folder = x.preserve()
         code = run.program.poll()
         state = "still runs" if code is None else f"ended with code {code}"
+        try:
+            clipboard = x.clipboard_read()
+        except subprocess.TimeoutExpired:
+            clipboard = "(its owner does not answer)"
+        if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
+            clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
         return (
             f"{message}\n  program {state}\n"
             f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
-            f"  clipboard: {x.clipboard_read()!r}\n  screenshot: {shot}\n"
+            f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
             f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
         )
 

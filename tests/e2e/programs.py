@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -65,6 +66,51 @@ class Target:
                 return json.load(f)
         except (FileNotFoundError, json.JSONDecodeError):
             return None
+
+
+class IncrOwner:
+    """incr-owner, a program of the session that owns the clipboard with a text it serves
+    in pieces (Linux only); its log says what it did, a line per event."""
+
+    started = 0  # each owner logs to a file of its own: its lines are its alone
+
+    def __init__(self, x, target, text, piece, pace_ms):
+        IncrOwner.started += 1
+        self.x = x
+        self.name = f"incr-owner-{IncrOwner.started}"
+        self._files = 0
+        owner = os.path.join(os.path.dirname(target), "incr-owner")
+        self.proc = x.start([owner, self._file(text), "UTF8_STRING", str(piece), str(pace_ms)],
+                            name=self.name, stdin=subprocess.PIPE)
+        self.wait_lines("holding", 1, message="incr-owner owns the clipboard")
+
+    def _file(self, text):
+        self._files += 1
+        path = self.x.path(f"{self.name}-text-{self._files}")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8") if isinstance(text, str) else text)
+        return path
+
+    def _say(self, line):
+        self.proc.stdin.write(line.encode() + b"\n")
+        self.proc.stdin.flush()
+
+    def lines(self, line):
+        """How many times the owner has said `line` (a whole line)."""
+        return self.x.log(self.proc).splitlines().count(line)
+
+    def wait_lines(self, line, count, timeout=10.0, message=None):
+        wait_until(lambda: self.x._alive(self.proc) and self.lines(line) >= count,
+                   timeout=timeout, message=message or f"incr-owner says {line!r} {count} times")
+
+    def change(self, text):
+        """Copies a new text: the owner takes the clipboard again with it."""
+        held = self.lines("holding")
+        self._say(f"text {self._file(text)}")
+        self.wait_lines("holding", held + 1, message="incr-owner holds the new text")
+
+    def pace(self, ms):
+        self._say(f"pace {ms}")
 
 
 class Program:
@@ -265,6 +311,11 @@ class LinuxProgram(Program):
         wait_until(lambda: "request " in x.log(holder), timeout=self.step_bound,
                    message="the program asks clipboard-holder for the clipboard")
 
+    def offer_clipboard(self, x, app, text, piece=1024 * 1024, pace_ms=0):
+        """Another program owns the clipboard with `text` as UTF8_STRING, served in pieces
+        of `piece` bytes with `pace_ms` before each; returns its IncrOwner."""
+        return IncrOwner(x, self.target, text, piece, pace_ms)
+
     def _owners(self, proc):
         # The program's own windows, and those of the helper it starts (xinglu-tail-web
         # shows the signature page).
@@ -352,6 +403,7 @@ class WineProgram(Program):
         x.run(["wine", "wineboot", "--end-session"], timeout=self.step_bound)
 
     holder_title = "win32_target 占用剪贴板"
+    offer_title = "win32_target 复制的文字"
 
     def hold_clipboard(self, x, app):
         record = os.path.join(app, "holder-record.json")
@@ -361,6 +413,20 @@ class WineProgram(Program):
         wait_until(lambda: (r := target.record()) and "holding" in r["events"],
                    timeout=self.step_bound, message="win32_target holds the clipboard open")
         return holder
+
+    def offer_clipboard(self, x, app, text):
+        """Another program puts `text` on the clipboard; returns its Target."""
+        path = os.path.join(app, f"offer-{time.monotonic_ns()}.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8"))
+        record = path + ".json"
+        proc = x.start_exe(self.target, [self.offer_title, winesession.windows_path(record),
+                                         "--offer", winesession.windows_path(path)],
+                           name="clipboard-offer")
+        offer = Target(proc, self.wait_window(x, self.offer_title, proc), record)
+        wait_until(lambda: (r := offer.record()) and "offered" in r["events"],
+                   timeout=self.start_bound, message="win32_target puts the text on the clipboard")
+        return offer
 
     def wait_clipboard_asked(self, x, holder):
         # Windows tells the holder nothing of an open refused to another program: give

@@ -60,6 +60,17 @@ class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineFaultTestCas
                                 stderr=subprocess.DEVNULL)
 
 
+class HugePasteInTest(fault_cases.HugePasteInCases, WineFaultTestCase):
+    LIMIT = fault_cases.tail_file_limit()
+    # 2 bytes a character in GBK, as the file holds it, and in UTF-16 on the clipboard.
+    CHINESE = fault_cases.repeated_lines("一行中文的小尾巴，星鹿仔贴吧\r\n", LIMIT + 1024 * 1024,
+                                         "gbk")
+    HUGE_OFFERS = [("Chinese over the limit in GBK", CHINESE, None)]
+
+    def wait_taken(self, run, offer):
+        pass  # Windows hands the text over at the click
+
+
 class TrayMenuEndTest(fault_cases.TrayMenuEndCases, WineFaultTestCase):
     def session_ends(self):
         # Wine's log-off; the X server going away is the Linux program's case alone.

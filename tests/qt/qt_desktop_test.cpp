@@ -16,10 +16,13 @@ namespace {
 
 // Off screen Qt holds the clipboard itself, so the read is answered at once.
 std::optional<std::string> readNow(X11Desktop& desktop) {
-    std::optional<std::optional<std::string>> answer;
-    desktop.readClipboardText([&](std::optional<std::string> text) { answer = std::move(text); });
+    std::optional<ClipboardText> answer;
+    EXPECT_EQ(desktop.readClipboardText([&](ClipboardText text) { answer = std::move(text); }),
+              nullptr);
     EXPECT_TRUE(answer.has_value()) << "answered at once";
-    return answer.value_or(std::nullopt);
+    if (!answer || answer->status != ClipboardText::Status::Text)
+        return std::nullopt;
+    return answer->text;
 }
 
 TEST(X11Desktop, ClipboardTextHasCrLfLineEnds) {

@@ -2,7 +2,7 @@
 // it receives.
 //
 //   win32_target <window title> <record file> [--poll-keys | --watch-clipboard |
-//                                               --hold-clipboard]
+//                                               --hold-clipboard | --offer FILE]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // moved over it), so a reader never sees half of it. It is one JSON object:
@@ -19,6 +19,8 @@
 // --hold-clipboard: puts HELD_TEXT on the clipboard and keeps the clipboard open
 // until the program ends, as a hung program may; records the event "holding" once
 // it does.
+// --offer FILE: puts FILE's text (UTF-8) on the clipboard, as a program a user
+// copied it from does; records the event "offered" once it has.
 // The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
 // recorded and swallowed, so that "text" holds exactly what was pasted or typed.
 // clang-format off
@@ -141,6 +143,33 @@ void holdClipboard(HWND hwnd) {
     event(L"holding");
 }
 
+void offer(HWND hwnd, const wchar_t* path) {
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size{};
+    std::string bytes;
+    if (f != INVALID_HANDLE_VALUE && GetFileSizeEx(f, &size)) {
+        bytes.resize(std::size_t(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(f, bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size())
+            bytes.clear();
+    }
+    if (f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (std::size_t(n) + 1) * sizeof(wchar_t));
+    if (bytes.empty() || !h || !OpenClipboard(hwnd) || !EmptyClipboard()) {
+        std::fprintf(stderr, "win32_target: cannot offer the file (%lu)\n", GetLastError());
+        return;
+    }
+    auto* text = static_cast<wchar_t*>(GlobalLock(h));
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), text, n);
+    text[n] = L'\0';
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+    event(L"offered");
+}
+
 bool ctrlDown() {
     return GetKeyState(VK_CONTROL) & 0x8000;
 }
@@ -213,13 +242,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    const std::wstring option = argc == 4 ? argv[3] : L"";
-    const bool pollKeys = option == L"--poll-keys";
-    const bool watchClipboard = option == L"--watch-clipboard";
-    const bool holdsClipboard = option == L"--hold-clipboard";
-    if (argc != 3 && !pollKeys && !watchClipboard && !holdsClipboard) {
-        std::fprintf(stderr, "usage: win32_target <window title> <record file> "
-                             "[--poll-keys | --watch-clipboard | --hold-clipboard]\n");
+    const std::wstring option = argc >= 4 ? argv[3] : L"";
+    const bool pollKeys = argc == 4 && option == L"--poll-keys";
+    const bool watchClipboard = argc == 4 && option == L"--watch-clipboard";
+    const bool holdsClipboard = argc == 4 && option == L"--hold-clipboard";
+    const bool offers = argc == 5 && option == L"--offer";
+    if (argc != 3 && !pollKeys && !watchClipboard && !holdsClipboard && !offers) {
+        std::fprintf(stderr, "usage: win32_target <window title> <record file> [--poll-keys | "
+                             "--watch-clipboard | --hold-clipboard | --offer FILE]\n");
         return 2;
     }
     recordPath = argv[2];
@@ -244,6 +274,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     save();
     if (holdsClipboard)
         holdClipboard(main);
+    if (offers)
+        offer(main, argv[4]);
     ShowWindow(main, SW_SHOW);
     SetFocus(edit);
     MSG msg;

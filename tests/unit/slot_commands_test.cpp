@@ -1,5 +1,8 @@
+#include "big_text.h"
 #include "fixture.h"
+#include "platform/os/codepage.h"
 #include "slots/slot_commands.h"
+#include "store/tail_files.h"
 #include "windows/app_title.h"
 
 #include <gtest/gtest.h>
@@ -102,13 +105,105 @@ TEST_F(SlotCommandsTest, PasteInFromAnOwnerThatAnswersLater) {
     }
 }
 
-TEST_F(SlotCommandsTest, APendingPasteInIsDroppedWhenTheWindowUnloads) {
+TEST_F(SlotCommandsTest, EachSlotsReadIsItsOwn) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "first";
+    win->click("Command8");
+    win->click("Command10");
+    desktop.clipboard = "second";
+    win->click("Command9");
+    EXPECT_EQ(desktop.clipboardReadsPending(), 3u) << "a click on another slot stops no read";
+    for (int i = 0; i < 3; ++i)
+        desktop.answerClipboardRead();
+    EXPECT_EQ(win->text("Text1"), "first");
+    EXPECT_EQ(win->text("Text2"), "second");
+    EXPECT_EQ(win->text("Text3"), "first");
+}
+
+TEST_F(SlotCommandsTest, ASecondClickOnTheSameSlotTakesTheClipboardOfThen) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "copied first";
+    win->click("Command8");
+    desktop.clipboard = "copied then";
+    win->click("Command8");
+    EXPECT_EQ(desktop.clipboardReadsPending(), 1u) << "the first read is given up";
+    desktop.answerClipboardRead();
+    EXPECT_EQ(win->text("Text1"), "copied then");
+}
+
+TEST_F(SlotCommandsTest, ALateAnswerNeverReplacesWhatTheUserChangedMeanwhile) {
+    desktop.clipboardAnswersLater = true;
+    desktop.clipboard = "from the clipboard";
+    struct Case {
+        const char* name;
+        const char* typed; // nullptr: the user leaves the slot alone
+        const char* after;
+    } cases[] = {
+        {"left alone", nullptr, "from the clipboard"},
+        {"typed into", "typed while it waited", "typed while it waited"},
+        {"emptied", "", ""},
+    };
+    for (const auto& c : cases) {
+        win->setText("Text2", "what it held");
+        win->click("Command9");
+        if (c.typed)
+            win->setText("Text2", c.typed);
+        desktop.answerClipboardRead();
+        EXPECT_EQ(win->text("Text2"), c.after) << c.name;
+    }
+}
+
+TEST_F(SlotCommandsTest, PasteInsStillUnderWayAreGivenUpWhenTheWindowUnloads) {
     desktop.clipboardAnswersLater = true;
     win->setText("Text2", "kept");
+    win->click("Command8");
     win->click("Command9");
-    ASSERT_TRUE(desktop.clipboardReadPending());
+    ASSERT_EQ(desktop.clipboardReadsPending(), 2u);
     win->close();
-    EXPECT_FALSE(desktop.clipboardReadPending()) << "an answer after the save changes nothing";
+    EXPECT_EQ(desktop.clipboardReadsPending(), 0u) << "an answer after the save changes nothing";
+}
+
+// Texts near the size the next start reads: a paste-in takes a text whose tail file
+// fits, and refuses one whose file would not, with a message, keeping the slot.
+TEST_F(SlotCommandsTest, PasteInRefusesATextWhoseTailFileTheNextStartWouldRefuse) {
+    const std::size_t cap = kMaxTailFileBytes;
+    const unsigned page = codepage::number();
+    struct Case {
+        const char* name;
+        std::string clipboard;
+        bool taken;
+    } cases[] = {
+        // The file adds CR LF, and on a UTF-8 system a mark.
+        {"short lines, room for the line end and a mark",
+         repeatedLines("line of text\r\n", cap - 5), true},
+        {"short lines, a byte too many", repeatedLines("line of text\r\n", cap - 1), false},
+        {"more characters than a file holds bytes", std::string(cap + 1, 'a'), false},
+    };
+    std::vector<Case> all(std::make_move_iterator(std::begin(cases)),
+                          std::make_move_iterator(std::end(cases)));
+    if (page == codepage::kGbk || page == codepage::kUtf8) {
+        // Chinese takes 3 bytes a character in UTF-8, 2 in GBK.
+        all.push_back({"Chinese, over the limit in UTF-8 but not in GBK",
+                       repeatedLines("一行中文的小尾巴\r\n", cap + 1), page == codepage::kGbk});
+        // Letters GBK lacks go as UTF-8.
+        all.push_back({"Latin letters GBK lacks", repeatedLines("ßøæ\r\n", cap - 1), false});
+    }
+    for (auto& c : all) {
+        win->setText("Text1", "what it held");
+        desktop.log.clear();
+        desktop.clipboard = std::move(c.clipboard);
+        win->click("Command8");
+        // Not EXPECT_EQ on the slot: a failure would print the texts.
+        if (c.taken) {
+            EXPECT_TRUE(win->text("Text1") == *desktop.clipboard) << c.name;
+            EXPECT_TRUE(desktop.log.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(win->text("Text1") == "what it held") << c.name;
+            EXPECT_EQ(desktop.log,
+                      Log{"message [" + std::string(kAppTitle) + "] " + pasteInTooLargeMessage(1)})
+                << c.name;
+        }
+    }
 }
 
 TEST_F(SlotCommandsTest, PasteInOfNoTextLeavesAKeyThatDoesNothing) {

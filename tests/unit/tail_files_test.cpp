@@ -1,3 +1,4 @@
+#include "big_text.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
@@ -214,6 +215,62 @@ TEST(TailFilesOnThisSystem, GbkFileLoadsAndSaveWritesInTheSystemsForm) {
     ASSERT_TRUE(SaveTailFiles(form, data).empty());
     EXPECT_EQ(readBytes(folder.path / "brisvan" / "xinglu1.txt"),
               page == kUtf8 ? "\xEF\xBB\xBF中文\r\n" : "\xD6\xD0\xCE\xC4\r\n");
+}
+
+// What a save writes, the next start reads: a text whose file would be larger than
+// the load reads is not written, its old file stays and the save names it.
+TEST(TailFilesOnThisSystem, ASaveNeverWritesAFileTheNextStartRefuses) {
+    const unsigned page = codepage::number();
+    if (page != kGbk && page != kUtf8)
+        GTEST_SKIP() << "the ANSI code page is " << page;
+    const std::size_t cap = kMaxTailFileBytes;
+    const std::size_t added = page == kUtf8 ? 5 : 2; // a mark, and CR LF
+    struct NullHandler : WindowHandler {
+    } handler;
+    FakeWindowSystem windows;
+    Window& form = windows.load(kForm1, handler);
+    TempFolder folder;
+    const std::string data = folder.utf8() + "/brisvan";
+    const auto file1 = folder.path / "brisvan" / "xinglu1.txt";
+    const std::string old = encodeTailFile("旧的尾巴", page);
+    struct Case {
+        const char* name;
+        std::string file; // laid down and loaded; then the text below, if any, replaces it
+        std::string text;
+        bool saved;
+    } cases[] = {
+        {"lines ended by LF alone, the file as large as the load reads", old,
+         repeatedLines("a line\n", cap - added), true},
+        {"the same, a byte larger", old, repeatedLines("a line\n", cap - added + 1), false},
+        // Half as many characters as the file would have bytes.
+        {"letters GBK lacks, which go as UTF-8", old, repeatedLines("ßøæ\r\n", cap - 4), false},
+        // The load makes each lone CR a CR LF: the file it read would grow.
+        {"a file of lone CRs the load reads", repeatedLines("a line\r", cap - 16), "", false},
+    };
+    for (auto& c : cases) {
+        std::filesystem::create_directories(folder.path / "brisvan");
+        writeBytes(file1, c.file);
+        ASSERT_EQ(LoadTailFiles(form, data), std::nullopt) << c.name;
+        if (!c.text.empty())
+            form.setText("Text1", c.text);
+        const std::string text = form.text("Text1");
+        const std::vector<FileProblem> problems = SaveTailFiles(form, data);
+        if (c.saved) {
+            EXPECT_TRUE(problems.empty()) << c.name;
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << c.name;
+            EXPECT_EQ(problems[0].path, data + "/xinglu1.txt");
+            EXPECT_NE(problems[0].reason.find("下次启动时将无法读取"), std::string::npos)
+                << problems[0].reason;
+            EXPECT_TRUE(readBytes(file1) == c.file) << c.name << ": the old file stays";
+        }
+        // The next start reads what is there: the text saved, or the old file.
+        form.setText("Text1", "");
+        ASSERT_EQ(LoadTailFiles(form, data), std::nullopt) << c.name;
+        if (c.saved) {
+            EXPECT_TRUE(form.text("Text1") == text) << c.name; // not EXPECT_EQ: huge texts
+        }
+    }
 }
 
 TEST(TailFileBadInput, FileOverTheSizeLimitIsNotRead) {

@@ -2,12 +2,14 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "store/tail_files.h"
 #include "windows/form1_def.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -121,7 +123,33 @@ TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
-    EXPECT_EQ(desktop.clipboardText(), std::optional<std::string>(""));
+    EXPECT_EQ(desktop.clipboardText(), ClipboardText{});
+}
+
+// A UTF-16 unit takes a byte of a tail file at least: more of them than a tail file
+// holds bytes make a text the next start would refuse, never converted. Just
+// below that, the text is read.
+TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarge) {
+    Win32Desktop desktop(GetModuleHandleW(nullptr));
+    for (const std::size_t units : {std::size_t(kMaxTailFileBytes), kMaxTailFileBytes + 1}) {
+        const std::wstring text = std::wstring(units - 1, L'a') + L"\n";
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        ASSERT_TRUE(h);
+        std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(h);
+        EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, h));
+        CloseClipboard();
+        const ClipboardText read = desktop.clipboardText();
+        if (units > kMaxTailFileBytes) {
+            EXPECT_EQ(read.status, ClipboardText::Status::TooLarge);
+            EXPECT_TRUE(read.text.empty());
+        } else {
+            EXPECT_EQ(read.status, ClipboardText::Status::Text);
+            EXPECT_EQ(read.text.size(), units);
+        }
+    }
 }
 
 TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
@@ -147,14 +175,14 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
         &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, 10000);
     ASSERT_TRUE(holder.open);
-    EXPECT_EQ(desktop.clipboardText(), std::nullopt);
+    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Unreadable);
     EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
     SetEvent(holder.release);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CloseHandle(holder.release);
-    EXPECT_EQ(desktop.clipboardText(), std::optional<std::string>("x"));
+    EXPECT_EQ(desktop.clipboardText().text, "x");
 }
 
 // A folder of its own per test run: claims are machine-wide.
@@ -354,7 +382,7 @@ TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     for (std::string text : {"星鹿仔\r\n第二行\r\n", "x"}) {
         ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
-        EXPECT_EQ(desktop.clipboardText(), text); // rendered on request
+        EXPECT_EQ(desktop.clipboardText().text, text); // rendered on request
     }
 }
 

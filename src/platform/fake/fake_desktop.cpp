@@ -1,5 +1,8 @@
 #include "platform/fake/fake_desktop.h"
 
+#include "platform/os/utf8.h"
+#include "store/tail_files.h"
+
 #include <utility>
 
 namespace tail {
@@ -67,21 +70,52 @@ ClipboardSet FakeDesktop::setClipboardText(std::string_view text) {
     return ClipboardSet::Done;
 }
 
-void FakeDesktop::readClipboardText(ClipboardReader done) {
-    reader_ = std::move(done);
+namespace {
+
+class FakeClipboardRead : public ClipboardRead {
+  public:
+    explicit FakeClipboardRead(std::function<void()> giveUp) : giveUp_(std::move(giveUp)) {}
+    ~FakeClipboardRead() override { giveUp_(); }
+
+  private:
+    std::function<void()> giveUp_;
+};
+
+} // namespace
+
+std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(ClipboardReader done) {
+    using Status = ClipboardText::Status;
     // The owner of the moment answers with what it holds now, whoever takes the
     // clipboard meanwhile.
-    answer_ = clipboardUnreadable ? std::nullopt : std::optional(clipboard.value_or(""));
-    if (reader_ && !clipboardAnswersLater)
-        answerClipboardRead();
+    ClipboardText answer;
+    const std::string text = clipboard.value_or("");
+    if (clipboardUnreadable)
+        answer.status = Status::Unreadable;
+    else if (utf8::characters(text) > kMaxTailFileBytes)
+        answer.status = Status::TooLarge;
+    else
+        answer.text = text;
+    if (!clipboardAnswersLater) {
+        if (answer.status == Status::Unreadable)
+            log.push_back("clipboard unreadable");
+        done(std::move(answer));
+        return nullptr;
+    }
+    const unsigned id = ++lastRead_;
+    reads_.push_back({id, std::move(done), std::move(answer)});
+    return std::make_unique<FakeClipboardRead>([this, id] {
+        std::erase_if(reads_, [id](const PendingRead& read) { return read.id == id; });
+    });
 }
 
 void FakeDesktop::answerClipboardRead() {
-    if (!reader_)
+    if (reads_.empty())
         return;
-    if (!answer_)
+    PendingRead read = std::move(reads_.front());
+    reads_.pop_front();
+    if (read.answer.status == ClipboardText::Status::Unreadable)
         log.push_back("clipboard unreadable");
-    std::exchange(reader_, nullptr)(answer_);
+    read.done(std::move(read.answer));
 }
 
 void FakeDesktop::sendChord(Chord chord) {

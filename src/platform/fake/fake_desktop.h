@@ -3,6 +3,7 @@
 // the behaviour it checks: {"clipboard 'abc'", "send ^v", "send ^{ENTER}"}.
 #include "platform/desktop.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,10 +34,12 @@ class FakeDesktop : public Desktop {
     bool clipboardFails = false;
     int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
     bool clipboardUnreadable = false; // another program holds it open
-    // Reads are answered by answerClipboardRead(), as another program's owner does.
+    // Reads are answered by answerClipboardRead(), as another program's owner does:
+    // the oldest read still under way first, with what the clipboard held when it
+    // was asked.
     bool clipboardAnswersLater = false;
     void answerClipboardRead();
-    bool clipboardReadPending() const { return static_cast<bool>(reader_); }
+    std::size_t clipboardReadsPending() const { return reads_.size(); }
     std::optional<std::string> folder = "/opt/tail";
     // The user's data home; none unless a test gives one, as on Windows.
     std::optional<std::string> dataHome;
@@ -55,7 +58,7 @@ class FakeDesktop : public Desktop {
 
     std::uint16_t keyState(HotKey key) override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    void readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     void onPasteFetched(std::function<void()> fetched) override;
@@ -80,8 +83,13 @@ class FakeDesktop : public Desktop {
   private:
     std::map<HotKey, bool> latched_, down_;
     std::function<void()> fetched_;
-    ClipboardReader reader_;
-    std::optional<std::string> answer_;
+    struct PendingRead {
+        unsigned id;
+        ClipboardReader done;
+        ClipboardText answer;
+    };
+    std::deque<PendingRead> reads_;
+    unsigned lastRead_ = 0;
     std::vector<std::string> claimed_;
     // Gone with the desktop: an answer that comes later finds no log to write to.
     std::shared_ptr<std::vector<std::string>*> logHandle_ =

@@ -14,6 +14,10 @@ std::optional<char32_t> next(std::string_view s, std::size_t& at);
 
 bool valid(std::string_view s);
 
+// How many characters the text holds: its bytes but continuation bytes. Counts a
+// text that comes in pieces piece by piece, wherever a piece ends.
+std::size_t characters(std::string_view s);
+
 void append(std::string& out, char32_t c);
 
 } // namespace tail::utf8

@@ -3,6 +3,7 @@
 #include "platform/win32/message_filter.h"
 #include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
+#include "store/tail_files.h"
 #include "store/web_address.h"
 
 #include <algorithm>
@@ -289,24 +290,32 @@ void Win32Desktop::render() {
         GlobalFree(h);
 }
 
-void Win32Desktop::readClipboardText(ClipboardReader done) {
+std::unique_ptr<ClipboardRead> Win32Desktop::readClipboardText(ClipboardReader done) {
     // OpenClipboard fails at once on a clipboard another program holds open: the
     // answer is always there at once.
-    if (done)
-        done(clipboardText());
+    done(clipboardText());
+    return nullptr;
 }
 
-std::optional<std::string> Win32Desktop::clipboardText() {
-    if (!OpenClipboard(hwnd_))
-        return std::nullopt; // another program holds it open
-    std::string text;
+ClipboardText Win32Desktop::clipboardText() {
+    ClipboardText result;
+    if (!OpenClipboard(hwnd_)) {
+        result.status = ClipboardText::Status::Unreadable; // another program holds it open
+        return result;
+    }
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
         if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            text = win32::narrow(std::wstring_view(p, wcsnlen(p, GlobalSize(h) / sizeof *p)));
+            const std::size_t units = wcsnlen(p, GlobalSize(h) / sizeof *p);
+            // A UTF-16 unit takes a byte of a tail file at least (a pair of them four):
+            // more units than a tail file holds bytes are not even converted.
+            if (units > kMaxTailFileBytes)
+                result.status = ClipboardText::Status::TooLarge;
+            else
+                result.text = win32::narrow(std::wstring_view(p, units));
             GlobalUnlock(h);
         }
     CloseClipboard();
-    return text;
+    return result;
 }
 
 void Win32Desktop::sendChord(Chord chord) {

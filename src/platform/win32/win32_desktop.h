@@ -22,7 +22,7 @@ class Win32Desktop : public Desktop {
 
     std::uint16_t keyState(HotKey key) override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    void readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     // A registered hot key: the focused program no longer gets the key, and
     // WM_HOTKEY latches its presses beside Raw Input.
@@ -41,7 +41,7 @@ class Win32Desktop : public Desktop {
     // True when Raw Input was registered; without it only GetAsyncKeyState counts.
     bool rawInput() const { return rawInput_; }
     // What readClipboardText hands on, read at once.
-    std::optional<std::string> clipboardText();
+    ClipboardText clipboardText();
     // The name a data folder is claimed under, "xinglu-tail-" and 16 hex digits:
     // the same for every way of writing the folder's path.
     static std::wstring claimName(std::string_view dataFolder);

@@ -102,31 +102,31 @@ ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
 
-void X11Desktop::readClipboardText(ClipboardReader done) {
-    if (reader_)
-        reader_->read(nullptr); // a read still pending is over
-    if (!done)
-        return;
+std::unique_ptr<ClipboardRead> X11Desktop::readClipboardText(ClipboardReader done) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // The program's own text, or no X server (off screen): Qt has it at hand.
     if (!reader_ || clipboard->ownsClipboard()) {
         const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-        done(data && data->hasText() ? withCrLf(data->text()) : std::string());
-        return;
+        done({ClipboardText::Status::Text,
+              data && data->hasText() ? withCrLf(data->text()) : std::string()});
+        return nullptr;
     }
     if (!clipboardHasOwner()) {
-        done(std::string());
-        return;
+        done({});
+        return nullptr;
     }
     // Another program's: it answers when it will, or never. Once the program has
     // taken the clipboard itself meanwhile, the owner asked may be the program: the
     // slot keeps its text rather than take another slot's.
-    reader_->read(
-        [this, takes = clipboardTakes_, done = std::move(done)](std::optional<QByteArray> utf8) {
-            if (utf8 && clipboardTakes_ == takes)
-                done(withCrLf(QString::fromUtf8(*utf8)));
-            else
-                done(std::nullopt);
+    return reader_->read(
+        [this, takes = clipboardTakes_, done = std::move(done)](ClipboardText answer) {
+            if (answer.status == ClipboardText::Status::Text) {
+                if (clipboardTakes_ == takes)
+                    answer.text = withCrLf(QString::fromStdString(answer.text));
+                else
+                    answer = {ClipboardText::Status::Unreadable, {}};
+            }
+            done(std::move(answer));
         });
 }
 

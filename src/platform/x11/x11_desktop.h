@@ -23,7 +23,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
 
     std::uint16_t keyState(HotKey key) override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    void readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     void onPasteFetched(std::function<void()> fetched) override;
