@@ -192,12 +192,14 @@ class EditorCases:
                 text = TEXTS[slot]
                 x.activate(self.editor)
                 x.key("Escape")  # a menu that an earlier case opened
-                marker = f"before {key}"
-                x.clipboard_write(marker)
+                marker = x.clipboard_write(f"before {key}")
                 x.key("ctrl+a")  # the paste replaces everything
                 self.press(key)
                 # The program puts the text on the clipboard and sends Ctrl+V at once.
-                self.wait(lambda: x.clipboard_read() not in (None, marker),
+                # The marker's owner ends when the program takes the clipboard; it is
+                # not read meanwhile: under Wine a read opens the clipboard, and a
+                # paste that came at that moment would find it held and do nothing.
+                self.wait(lambda: marker.poll() is not None,
                           f"{key} puts slot {slot} on the clipboard")
 
                 def saved():
