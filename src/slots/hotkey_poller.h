@@ -22,6 +22,11 @@ class HotkeyPoller {
     // tried again after a short pause, and given up after this many tries.
     static constexpr int kClipboardRetryMs = 10;
     static constexpr int kClipboardTries = 5;
+    // A tick this long after the one before comes late: the program was held up (a
+    // slow machine, the system waking from sleep). A key pressed and let go before it
+    // may have been meant for a window that no longer has the focus, so only the
+    // keys still held down then paste.
+    static constexpr int kLateTickMs = 3000;
 
     HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form);
     ~HotkeyPoller();
@@ -47,6 +52,8 @@ class HotkeyPoller {
     int busyTries_ = 0; // of the slot at next_
     bool waiting_ = false;
     unsigned generation_ = 0; // tells a stale timeout from the current wait
+    long long lastTick_;
+    bool late_ = false; // a tick came late since the keys were last read
     // Timer callbacks may outlive the poller; they hold this weakly.
     std::shared_ptr<HotkeyPoller*> self_ = std::make_shared<HotkeyPoller*>(this);
 };
