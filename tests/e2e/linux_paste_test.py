@@ -131,19 +131,31 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
                 self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
                                  xsession.tail_file_bytes(expected))
 
-    def test_a_key_right_after_a_megabyte_line_comes_in_pastes_at_its_tick(self):
+    def take_in_long_line(self):
         run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
         holder = self.serve(LONG_LINE, "UTF8_STRING")
         self.x.activate(run.main_window)
         self.click_control(run, PASTE_IN1)
         wait_until(lambda: "served UTF8_STRING" in self.x.log(holder).splitlines(),
                    timeout=self.program.step_bound, message="the owner has answered")
+        return run
+
+    def test_a_key_right_after_a_megabyte_line_comes_in_pastes_at_its_tick(self):
+        run = self.take_in_long_line()
         self.x.activate(run.target_window)
         self.press("F9")
         # Due at the next tick; a few ticks make room for a slow machine, not a frozen one.
         record = self.wait_pastes(1, timeout=4 * TICK)
         self.assertEqual(record["pastes"], [self.MARKER])
         self.assertEqual(self.close_main_window(run), 0)
+        self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
+                         xsession.tail_file_bytes(LONG_LINE))
+
+    def test_the_session_ending_right_after_a_megabyte_line_comes_in_saves_it(self):
+        run = self.take_in_long_line()
+        self.program.end_session(self.x, run.program)
+        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
+                         self.x.log(run.program))
         self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
                          xsession.tail_file_bytes(LONG_LINE))
 
