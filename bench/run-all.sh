@@ -20,6 +20,7 @@ run python3 "$here/idle-linux.py" "$linux"
 run python3 "$here/keys-linux.py" "$linux"
 run python3 "$here/long-text.py" "$linux"
 run "$linux/bench/tail_files_bench"
+run "$linux/bench/text_box_bench"
 if [ -n "$windows" ]; then
     run python3 "$here/run-windows.py" "$windows"
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/tail_files_bench.exe"
