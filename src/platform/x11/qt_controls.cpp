@@ -282,17 +282,6 @@ void TailTextBox::keyPress(QKeyEvent* event) {
             moved = cursor.movePosition(QTextCursor::NextCharacter);
         if (moved)
             setTextCursor(cursor);
-        if (event->matches(QKeySequence::DeleteEndOfLine) && !isReadOnly()) {
-            QTextBlock last = cursor.block();
-            while (continues(last.next()))
-                last = last.next();
-            if (last != cursor.block()) {
-                cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-                event->accept();
-                return;
-            }
-        }
     }
     newLines_ = event->matches(QKeySequence::InsertParagraphSeparator);
     const int before = textCursor().position();
