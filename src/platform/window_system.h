@@ -139,6 +139,9 @@ class WindowSystem {
 
     // Runs `fn` once after `ms` milliseconds, on the UI thread.
     virtual void singleShot(int ms, std::function<void()> fn) = 0;
+    // Milliseconds on the clock the timers run by: it only goes forward (never with
+    // the time of day); its zero is arbitrary.
+    virtual long long monotonicMs() const = 0;
 
     // Ends the program once the current handler returns; no unload runs. The
     // program also ends by itself, with code 0, when no window is loaded once the

@@ -8,8 +8,14 @@
 
 namespace tail {
 
+namespace {
+
+constexpr std::uint16_t kKeyDown = 0x8000; // of the key-state word
+
+} // namespace
+
 HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form)
-    : desktop_(desktop), windows_(windows), form_(form) {
+    : desktop_(desktop), windows_(windows), form_(form), lastTick_(windows.monotonicMs()) {
     queue_.reserve(kTailSlots.size());
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
@@ -52,6 +58,9 @@ void HotkeyPoller::followText(const TailSlot& slot) {
 }
 
 void HotkeyPoller::tick() {
+    const long long now = windows_.monotonicMs();
+    late_ = late_ || now - lastTick_ > kLateTickMs;
+    lastTick_ = now;
     // While an earlier paste is being fetched the keys are left unread: the
     // desktop keeps their "pressed since" state for the next tick.
     if (waiting_)
@@ -59,9 +68,13 @@ void HotkeyPoller::tick() {
     queue_.clear();
     next_ = 0;
     busyTries_ = 0;
-    for (const TailSlot& slot : kTailSlots)
-        if (desktop_.keyState(slot.hotkey) != 0)
+    for (const TailSlot& slot : kTailSlots) {
+        // Read also when late, so that a stale press is not seen again.
+        const std::uint16_t state = desktop_.keyState(slot.hotkey);
+        if (state != 0 && (!late_ || (state & kKeyDown)))
             queue_.push_back(&slot);
+    }
+    late_ = false;
     if (!queue_.empty())
         serveQueue();
 }

@@ -26,6 +26,11 @@ class HotkeyPoller {
     // tried again after a short pause, and given up after this many tries.
     static constexpr int kClipboardRetryMs = 10;
     static constexpr int kClipboardTries = 5;
+    // A tick this long after the one before comes late: the program was held up (a
+    // slow machine, the system waking from sleep). A key pressed and let go before it
+    // may have been meant for a window that no longer has the focus, so only the
+    // keys still held down then paste.
+    static constexpr int kLateTickMs = 3000;
 
     // Made once the form's slots hold their texts.
     HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form);
@@ -57,6 +62,8 @@ class HotkeyPoller {
     unsigned generation_ = 0;                     // tells a stale timeout from the current wait
     std::array<bool, kTailSlots.size()> taken_{}; // by slot
     bool refusalNoted_ = false;
+    long long lastTick_;
+    bool late_ = false; // a tick came late since the keys were last read
     // Timer callbacks may outlive the poller; they hold this weakly.
     std::shared_ptr<HotkeyPoller*> self_ = std::make_shared<HotkeyPoller*>(this);
 };

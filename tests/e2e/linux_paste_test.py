@@ -22,7 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import paste_cases  # noqa: E402
 import programs  # noqa: E402
 import xsession  # noqa: E402
-from paste_cases import CHECK1, CHINESE, MULTI_LINE, PASTE_BOUND, TEXT1, TICK, slot_text  # noqa: E402
+from paste_cases import (CHECK1, CHINESE, LONG_LINE, MULTI_LINE, PASTE_BOUND, TEXT1, TICK,  # noqa: E402
+                         slot_text)
 from fault_cases import PASTE_IN1  # noqa: E402
 from persistence_cases import data_file, read  # noqa: E402
 from xsession import wait_until  # noqa: E402
@@ -82,6 +83,10 @@ class TakenKeyTest(paste_cases.TakenKeyCases, LinuxPasteTestCase):
         self.assertIn("F10 pressed", self.x.log(grabber))
         notes = [line for line in self.x.log(run.program).splitlines() if "F10 cannot" in line]
         self.assertEqual(len(notes), 1, self.x.log(run.program))
+
+
+class LongLineTest(paste_cases.LongLineCases, LinuxPasteTestCase):
+    pass
 
 
 class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
@@ -147,6 +152,34 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
                 self.assertEqual(self.close_main_window(run), 0)
                 self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
                                  xsession.tail_file_bytes(expected))
+
+    def take_in_long_line(self):
+        run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
+        holder = self.serve(LONG_LINE, "UTF8_STRING")
+        self.x.activate(run.main_window)
+        self.click_control(run, PASTE_IN1)
+        wait_until(lambda: "served UTF8_STRING" in self.x.log(holder).splitlines(),
+                   timeout=self.program.step_bound, message="the owner has answered")
+        return run
+
+    def test_a_key_right_after_a_megabyte_line_comes_in_pastes_at_its_tick(self):
+        run = self.take_in_long_line()
+        self.x.activate(run.target_window)
+        self.press("F9")
+        # Due at the next tick; a few ticks make room for a slow machine, not a frozen one.
+        record = self.wait_pastes(1, timeout=4 * TICK)
+        self.assertEqual(record["pastes"], [self.MARKER])
+        self.assertEqual(self.close_main_window(run), 0)
+        self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
+                         xsession.tail_file_bytes(LONG_LINE))
+
+    def test_the_session_ending_right_after_a_megabyte_line_comes_in_saves_it(self):
+        run = self.take_in_long_line()
+        self.program.end_session(self.x, run.program)
+        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
+                         self.x.log(run.program))
+        self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
+                         xsession.tail_file_bytes(LONG_LINE))
 
     def test_keys_paste_while_paste_in_waits_for_an_owner_that_never_answers(self):
         run = self.launch(tails={1: "一号尾巴", 2: "二号尾巴"})

@@ -11,6 +11,7 @@ import json
 import subprocess
 import unittest
 
+import xsession
 from programs import MAIN_TITLE
 from xsession import WaitTimeout, holds_for, wait_until
 
@@ -34,6 +35,10 @@ CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"
 MULTI_LINE = "第一行 first line\r\n第二行 second line\r\n\r\n第四行，前面空一行"
 LONE_LF = "行内的换行\n保留 (a lone LF is part of its line)"
 SLOT_FILES = {1: CHINESE, 2: MULTI_LINE, 3: LONE_LF}
+# A megabyte on one line with no place to break it, as a pasted blob of base64: a text
+# box that lays it out at once is busy for minutes.
+LONG_LINE = ("QmFzZTY0IGJsb2Ig0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN" * 16384)[:1 << 20]
+SPLASH_SECONDS = 3  # the splash shows this long before the main window
 
 
 def click_twips(x, window, rect):
@@ -83,17 +88,18 @@ class PasteTestCase(unittest.TestCase):
         cls.x = cls.program.session(cls, **cls.session_options)
 
     def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
-               app=None, **start_options):
+               app=None, main_bound=None, **start_options):
         """before_start(app) may change the program's folder before the start; `app`, a
-        folder prepare_app made, is started instead of a new one; start_options go to
-        the program's start (cwd, env)."""
+        folder prepare_app made, is started instead of a new one; main_bound: seconds for
+        the main window to show (the program's start bound by default); start_options go
+        to the program's start (cwd, env)."""
         x, program = self.x, self.program
         app = app or program.prepare_app(x, tails, options, raw_tails)
         if before_start:
             before_start(app)
         proc = program.start(x, app, **start_options)
         self.addCleanup(x.stop, proc)
-        main = program.wait_window(x, MAIN_TITLE, proc)
+        main = program.wait_window(x, MAIN_TITLE, proc, timeout=main_bound)
         target = program.start_target(x, app, target_args)
         self.addCleanup(x.stop, target.proc)
         self.run_ = Run(app, proc, main, target)
@@ -333,3 +339,17 @@ class WatchingTargetCases:
             record = self.wait_pastes(2 * n)
             self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
         self.assertEqual(self.wait_pastes(2 * self.ROUNDS)["pastes"], [first, third] * self.ROUNDS)
+
+
+class LongLineCases:
+    """A slot holding a one-line text of a megabyte."""
+
+    def test_a_megabyte_line_slows_neither_the_start_nor_the_keys(self):
+        # The bounds are for a program that is not frozen, with room for a slow machine.
+        run = self.launch(tails={1: LONG_LINE, 2: CHINESE},
+                          main_bound=SPLASH_SECONDS + self.program.step_bound)
+        self.press("F9")
+        record = self.wait_pastes(1)
+        self.assertEqual(record["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(self.close_main_window(run), 0)
+        self.assertEqual(xsession.read_tail_file(run.app, 1), xsession.tail_file_bytes(LONG_LINE))

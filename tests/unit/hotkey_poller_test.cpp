@@ -78,6 +78,55 @@ TEST_F(HotkeyPollerTest, HeldKeyFiresAtEveryTick) {
     EXPECT_EQ(desktop.log, thrice);
 }
 
+// The timer ticks every 500 ms. A tick that comes late, the program held up, pastes
+// only the keys still held: a press let go long before may have been meant for a
+// window other than the one that has the focus now.
+TEST(HotkeyPollerLateTick, PastesOnlyKeysStillHeld) {
+    struct Case {
+        const char* name;
+        int gapMs; // since the tick before
+        bool held;
+        bool pasted;
+    } cases[] = {
+        {"TapAtATickOnTime", 500, false, true},
+        {"TapAtTheLatestTickStillOnTime", HotkeyPoller::kLateTickMs, false, true},
+        {"TapAtALateTick", HotkeyPoller::kLateTickMs + 1, false, false},
+        {"HeldAtALateTick", HotkeyPoller::kLateTickMs + 1, true, true},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        f.win->setValue("Check1", 1);
+        f.tick();
+        f.windows.stall(c.gapMs);
+        c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
+        f.tick();
+        const Log expected = c.pasted ? Log{"clipboard 'one'", "send ^v", "send ^{ENTER}"} : Log{};
+        EXPECT_EQ(f.desktop.log, expected) << c.name;
+        // Seen once: the next tick, on time, has nothing more to paste.
+        f.desktop.release(HotKey::F8);
+        f.windows.advance(500);
+        f.tick();
+        EXPECT_EQ(f.desktop.log, expected) << c.name;
+    }
+}
+
+TEST_F(HotkeyPollerTest, ALateTickDuringAWaitMakesTheNextReadingLate) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    win->setText("Text3", "three");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    tick(); // pastes "one" and waits for it to be fetched before "two"
+    windows.stall(HotkeyPoller::kLateTickMs + 1);
+    desktop.tap(HotKey::F10);
+    tick();             // late, amid the wait: the keys stay unread
+    windows.advance(0); // the wait's overdue end: "two", pressed in time, follows
+    windows.advance(500);
+    tick(); // reads F10, pressed while the program was held up
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v"}));
+}
+
 TEST_F(HotkeyPollerTest, EditCountsAtTheNextPress) {
     win->setText("Text1", "old");
     win->setText("Text1", "new");

@@ -341,7 +341,7 @@ void FakeWindowSystem::advance(int ms) {
                                     [](auto& a, auto& b) { return a.due < b.due; });
         if (due == timers_.end() || due->due > until)
             break;
-        now_ = due->due;
+        now_ = std::max(now_, due->due); // one overdue after a stall runs late
         auto fn = std::move(due->fn);
         timers_.erase(due);
         try {

@@ -102,6 +102,7 @@ class FakeWindowSystem : public WindowSystem {
   public:
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
+    long long monotonicMs() const override { return now_; }
     void exit(int code) override;
 
     std::optional<int> exitCode;
@@ -112,8 +113,11 @@ class FakeWindowSystem : public WindowSystem {
 
     // The loaded window of that name, or nullptr.
     FakeWindow* find(std::string_view name);
-    // Runs the single-shot timers due within `ms` milliseconds from now.
+    // Moves the clock `ms` milliseconds on, running the single-shot timers due meanwhile.
     void advance(int ms);
+    // The program is held up `ms` milliseconds: the clock moves on, and the timers due
+    // meanwhile run late, at the next advance.
+    void stall(int ms) { now_ += ms; }
     std::size_t pendingTimers() const { return timers_.size(); }
 
   private:

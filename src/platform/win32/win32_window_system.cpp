@@ -43,6 +43,10 @@ Window& Win32WindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     return window;
 }
 
+long long Win32WindowSystem::monotonicMs() const {
+    return static_cast<long long>(GetTickCount64());
+}
+
 void Win32WindowSystem::singleShot(int ms, std::function<void()> fn) {
     const UINT_PTR id = nextTimer_++;
     singleShots_.emplace(id, std::move(fn));

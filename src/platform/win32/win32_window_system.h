@@ -25,6 +25,7 @@ class Win32WindowSystem : public WindowSystem {
 
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
+    long long monotonicMs() const override;
     void exit(int code) override;
 
     // Runs the message loop until the last window is closed or exit() is called;

@@ -1,18 +1,107 @@
 #include "platform/x11/qt_controls.h"
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <algorithm>
+#include <memory>
 
 namespace tail {
 
 namespace {
 
+// Set on a paragraph that continues the line of the one before it.
+constexpr int kContinues = QTextFormat::UserProperty + 1;
+
 QString withoutNul(QString text) {
     text.remove(QChar(0));
     return text;
+}
+
+bool continues(const QTextBlock& block) {
+    return block.isValid() && block.previous().isValid() &&
+           block.blockFormat().boolProperty(kContinues);
+}
+
+QTextBlockFormat kind(QTextBlockFormat format, bool piece) {
+    if (piece)
+        format.setProperty(kContinues, true);
+    else
+        format.clearProperty(kContinues);
+    return format;
+}
+
+// Where QTextCursor::insertText starts a new paragraph ("\r\n" counts once).
+bool isLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+           c == QChar(0xFDD1);
+}
+
+bool hasLongLine(QStringView text) {
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = isLineBreak(c) ? 0 : run + 1;
+        if (run > TailTextBox::kLongLine)
+            return true;
+    }
+    return false;
+}
+
+// Calls piece(text, continues) for each piece of `text` in order: its lines, split
+// as QTextCursor::insertText splits them, each longer than kLongLine in pieces.
+// `continues` is false for the first piece of a line.
+template <class F> void forEachPiece(QStringView text, F&& piece) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i]))
+            continue;
+        QStringView line = text.sliced(start, i - start);
+        bool more = false;
+        if (line.size() > TailTextBox::kLongLine) {
+            while (line.size() > TailTextBox::kPiece) {
+                const qsizetype n = TailTextBox::pieceLength(line);
+                piece(line.first(n), more);
+                more = true;
+                line = line.sliced(n);
+            }
+        }
+        piece(line, more);
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+}
+
+// Key sequences that step the caret by a character or a word.
+bool isStep(const QKeyEvent* event) {
+    for (auto key : {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+                     QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
+                     QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+                     QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord})
+        if (event->matches(key))
+            return true;
+    return false;
+}
+
+// Splits a paragraph into pieces; returns how many paragraphs it added.
+int split(QTextCursor& cursor, const QTextBlock& block) {
+    const QString text = block.text();
+    std::vector<qsizetype> cuts;
+    for (qsizetype at = 0; text.size() - at > TailTextBox::kPiece;)
+        cuts.push_back(at += TailTextBox::pieceLength(QStringView(text).sliced(at)));
+    const QTextBlockFormat piece = kind(block.blockFormat(), true);
+    // From the end, so that the earlier positions stay where they were.
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        cursor.setPosition(block.position() + static_cast<int>(*it));
+        cursor.insertBlock(piece);
+    }
+    return static_cast<int>(cuts.size());
 }
 
 } // namespace
@@ -21,19 +110,79 @@ TailTextBox::TailTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        edited_ = true;
-        if (!setting_ && changed_)
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { edited_ = true; });
+    // contentsChange comes while the document is amid the change, before its layout
+    // has seen it: no change may be made there. contentsChanged comes after.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) { changing(from, removed, added); });
+    // Told once the document is done with a change and the box has settled it, so
+    // the text read then is the new one; the box's own changes are not the user's.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        settle();
+        if (own_)
+            return;
+        edited_ = true; // before textChanged, which may come after this
+        if (changed_)
             changed_();
     });
+}
+
+qsizetype TailTextBox::pieceLength(QStringView line) {
+    // A little beyond the piece, so that the rules see what follows its end.
+    const QStringView window = line.first(std::min(line.size(), qsizetype(kPiece) + 16));
+    for (auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, window);
+        finder.setPosition(kPiece);
+        const qsizetype at = finder.isAtBoundary() ? kPiece : finder.toPreviousBoundary();
+        if (at > (type == QTextBoundaryFinder::Line ? kPiece / 2 : 0))
+            return at;
+    }
+    // One character of over kPiece code units: cut it, never a surrogate pair.
+    return line[kPiece - 1].isHighSurrogate() ? kPiece - 1 : kPiece;
 }
 
 void TailTextBox::setTailText(std::string_view text) {
     given_.assign(text);
     std::erase(given_, '\0');
-    setting_ = true;
-    setPlainText(QString::fromStdString(given_));
-    setting_ = false;
+    const QString all = QString::fromStdString(given_);
+    own_ = true;
+    if (!hasLongLine(all)) {
+        setPlainText(all);
+    } else {
+        QString shown;
+        shown.reserve(all.size() + all.size() / kPiece + 1);
+        std::vector<int> pieces; // by paragraph number
+        int paragraph = 0;
+        forEachPiece(all, [&](QStringView piece, bool more) {
+            if (paragraph > 0)
+                shown += u'\n';
+            if (more)
+                pieces.push_back(paragraph);
+            shown += piece;
+            ++paragraph;
+        });
+        setPlainText(shown);
+        QTextDocument* doc = document();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock(); // one change to the layout, which then lays out lazily
+        QTextBlock block = doc->begin();
+        int number = 0;
+        for (int piece : pieces) {
+            for (; number < piece; ++number)
+                block = block.next();
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(kind(block.blockFormat(), true));
+        }
+        cursor.endEditBlock();
+        doc->setUndoRedoEnabled(true);
+    }
+    own_ = false;
+    pieces_.clear();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (continues(block))
+            pieces_.push_back(block.position());
+    edit_.reset();
     edited_ = false;
     if (changed_)
         changed_();
@@ -42,46 +191,269 @@ void TailTextBox::setTailText(std::string_view text) {
 std::string TailTextBox::tailText() const {
     if (!edited_)
         return given_;
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    // The raw text has one character at each position of the document, a paragraph's
+    // end included; a piece's start drops the end before it.
+    const QString raw = document()->toRawText();
+    QString text;
+    text.reserve(raw.size());
+    qsizetype from = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!continues(block))
+            continue;
+        text += QStringView(raw).sliced(from, block.position() - 1 - from);
+        from = block.position();
+    }
+    text += QStringView(raw).sliced(from);
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     // The input paths below drop NULs; this covers any other way into the document.
-    return withoutNul(std::move(raw)).toStdString();
+    return withoutNul(std::move(text)).toStdString();
+}
+
+QMimeData* TailTextBox::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    std::vector<int> ends; // the paragraph ends before pieces, in the selection
+    for (QTextBlock block = document()->findBlock(start).next();
+         block.isValid() && block.position() <= end; block = block.next())
+        if (continues(block))
+            ends.push_back(block.position() - 1);
+    const QString plain = cursor.selection().toPlainText();
+    if (ends.empty() || plain.size() != end - start)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    QString text;
+    text.reserve(plain.size());
+    qsizetype from = 0;
+    for (int at : ends) {
+        text += QStringView(plain).sliced(from, at - start - from);
+        from = at - start + 1;
+    }
+    text += QStringView(plain).sliced(from);
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 void TailTextBox::insertFromMimeData(const QMimeData* source) {
-    if (!source || !source->hasText() || !source->text().contains(QChar(0))) {
+    if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    // Plain text only: a rich fragment beside it would bring the NUL back.
-    QMimeData clean;
-    clean.setText(withoutNul(source->text()));
-    QPlainTextEdit::insertFromMimeData(&clean);
+    // Plain text only, NULs dropped: a rich fragment beside it would bring them back.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertLines(cursor, withoutNul(source->text()));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TailTextBox::insertLines(QTextCursor& cursor, QStringView text) {
+    const QTextBlockFormat line = kind(cursor.blockFormat(), false);
+    const QTextBlockFormat piece = kind(line, true);
+    bool first = true;
+    forEachPiece(text, [&](QStringView part, bool more) {
+        if (!first)
+            cursor.insertBlock(more ? piece : line);
+        first = false;
+        cursor.insertText(part.toString());
+    });
 }
 
 void TailTextBox::keyPressEvent(QKeyEvent* event) {
     if (!event->text().contains(QChar(0))) {
-        QPlainTextEdit::keyPressEvent(event);
+        keyPress(event);
         return;
     }
     QKeyEvent clean(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                     event->nativeVirtualKey(), event->nativeModifiers(), withoutNul(event->text()),
                     event->isAutoRepeat(), static_cast<quint16>(event->count()));
-    QPlainTextEdit::keyPressEvent(&clean);
+    keyPress(&clean);
     event->setAccepted(clean.isAccepted());
 }
 
-void TailTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().contains(QChar(0))) {
-        QPlainTextEdit::inputMethodEvent(event);
+void TailTextBox::keyPress(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        replay([&] { QPlainTextEdit::keyPressEvent(event); });
         return;
     }
-    QInputMethodEvent clean(event->preeditString(), event->attributes());
-    clean.setCommitString(withoutNul(event->commitString()), event->replacementStart(),
-                          event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&clean);
-    event->setAccepted(clean.isAccepted());
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        // A deleting key at a piece's edge deletes the line's character beyond it.
+        const bool back =
+            event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+        const bool forward =
+            event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+        bool moved = false;
+        while (back && cursor.atBlockStart() && continues(cursor.block()))
+            moved = cursor.movePosition(QTextCursor::PreviousCharacter);
+        while (forward && cursor.atBlockEnd() && continues(cursor.block().next()))
+            moved = cursor.movePosition(QTextCursor::NextCharacter);
+        if (moved)
+            setTextCursor(cursor);
+    }
+    newLines_ = event->matches(QKeySequence::InsertParagraphSeparator);
+    const int before = textCursor().position();
+    QPlainTextEdit::keyPressEvent(event);
+    newLines_ = false;
+    const int after = textCursor().position();
+    // Between a piece's end and the next piece's start the caret stays in one place
+    // of the line: a step across it takes the next step too.
+    if (isStep(event) && std::abs(after - before) == 1) {
+        const QTextBlock block = document()->findBlock(std::max(before, after));
+        if (block.position() == std::max(before, after) && continues(block))
+            QPlainTextEdit::keyPressEvent(event);
+    }
+}
+
+void TailTextBox::inputMethodEvent(QInputMethodEvent* event) {
+    newLines_ = true;
+    if (!event->commitString().contains(QChar(0))) {
+        QPlainTextEdit::inputMethodEvent(event);
+    } else {
+        QInputMethodEvent clean(event->preeditString(), event->attributes());
+        clean.setCommitString(withoutNul(event->commitString()), event->replacementStart(),
+                              event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&clean);
+        event->setAccepted(clean.isAccepted());
+    }
+    newLines_ = false;
+}
+
+void TailTextBox::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction* action : menu->actions()) {
+        const bool undo = action->objectName() == u"edit-undo";
+        if (!undo && action->objectName() != u"edit-redo")
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this, undo] { replay([&] { undo ? this->undo() : redo(); }); });
+    }
+    menu->exec(event->globalPos());
+}
+
+void TailTextBox::dropEvent(QDropEvent* event) {
+    // A move within the box removes the selection in the change that inserts it
+    // elsewhere, and settle() sees only the span of both: the paragraph end before
+    // the removed text keeps its kind here.
+    const QTextCursor selection = textCursor();
+    const QTextBlock first = document()->findBlock(selection.selectionStart());
+    const bool moving = selection.hasSelection() && event->dropAction() == Qt::MoveAction &&
+                        (event->source() == this || event->source() == viewport());
+    const bool piece = continues(first);
+    QTextCursor removed(document());
+    removed.setPosition(selection.selectionStart());
+    QPlainTextEdit::dropEvent(event);
+    if (!moving || first.position() != selection.selectionStart())
+        return;
+    const QTextBlock now = document()->findBlock(removed.position());
+    if (now.position() != removed.position() || continues(now) == piece ||
+        !now.previous().isValid())
+        return;
+    own_ = true;
+    removed.joinPreviousEditBlock();
+    removed.setBlockFormat(kind(now.blockFormat(), piece));
+    removed.endEditBlock();
+    own_ = false;
+}
+
+template <class F> void TailTextBox::replay(F&& undoOrRedo) {
+    replaying_ = true;
+    undoOrRedo();
+    replaying_ = false;
+}
+
+void TailTextBox::changing(int from, int removed, int added) {
+    // An undo or redo brings back a state as it was, which may be one amid a change
+    // and its settling: settled again, it would add a step to undo for ever.
+    if (!own_ && !replaying_) {
+        if (edit_) { // not settled yet: settle both at once
+            const int end = std::max(edit_->from + edit_->added, from + added);
+            edit_->from = std::min(edit_->from, from);
+            edit_->added = end - edit_->from;
+        } else {
+            edit_ = Edit{from, added, wasPiece(from)};
+        }
+    }
+    updatePieces(from, removed, added);
+}
+
+bool TailTextBox::wasPiece(int position) const {
+    return std::binary_search(pieces_.begin(), pieces_.end(), position);
+}
+
+void TailTextBox::updatePieces(int from, int removed, int added) {
+    auto it = std::lower_bound(pieces_.begin(), pieces_.end(), from);
+    it = pieces_.erase(it, std::upper_bound(it, pieces_.end(), from + removed));
+    for (auto later = it; later != pieces_.end(); ++later)
+        *later += added - removed;
+    std::vector<int> found;
+    for (QTextBlock block = document()->findBlock(from);
+         block.isValid() && block.position() <= from + added; block = block.next())
+        if (block.position() >= from && continues(block))
+            found.push_back(block.position());
+    pieces_.insert(it, found.begin(), found.end());
+}
+
+void TailTextBox::settle() {
+    if (own_ || !edit_)
+        return;
+    const Edit edit = *edit_;
+    edit_.reset();
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    bool editing = false;
+    auto change = [&] {
+        if (!editing)
+            cursor.joinPreviousEditBlock(); // undone and redone with the user's change
+        editing = true;
+    };
+    auto setKind = [&](const QTextBlock& block, bool piece) {
+        change();
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(kind(block.blockFormat(), piece));
+    };
+    own_ = true;
+    QTextBlock block = doc->findBlock(edit.from);
+    if (edit.from > 0 && block.position() == edit.from && continues(block) != edit.wasPiece)
+        setKind(block, edit.wasPiece);
+    int to = edit.from + edit.added;
+    if (newLines_) // Qt gives a new paragraph the marks of the one it splits
+        for (QTextBlock b = block.next(); b.isValid() && b.position() <= to; b = b.next())
+            if (continues(b))
+                setKind(b, false);
+    block = doc->findBlock(edit.from);
+    if (block.previous().isValid())
+        block = block.previous();
+    while (block.isValid() && block.position() <= to) {
+        if (block.length() - 1 > kLongLine) {
+            change();
+            to += split(cursor, block);
+        }
+        const QTextBlock next = block.next();
+        if (!continues(next) || (block.length() > 1 && next.length() > 1)) {
+            block = next;
+            continue;
+        }
+        // An empty piece would show as an empty line that the text does not have.
+        change();
+        const int at = block.position();
+        const bool piece = continues(block);
+        const bool empty = block.length() == 1;
+        cursor.setPosition(next.position() - 1);
+        cursor.deleteChar();
+        --to;
+        block = doc->findBlock(at);
+        // Removing an empty paragraph whole leaves the next one's mark in its place.
+        if (empty && at > 0 && continues(block) != piece)
+            setKind(block, piece);
+    }
+    if (editing)
+        cursor.endEditBlock();
+    own_ = false;
 }
 
 } // namespace tail

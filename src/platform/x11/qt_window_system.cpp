@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -617,6 +618,10 @@ void QtWindowSystem::fail(const char* what) {
             timer->stop();
     report_(appTitle_, handlerFailureMessage(what));
     exit(1);
+}
+
+long long QtWindowSystem::monotonicMs() const {
+    return QDeadlineTimer::current().deadline();
 }
 
 void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {

@@ -91,6 +91,7 @@ class QtWindowSystem : public WindowSystem {
     ~QtWindowSystem() override;
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
+    long long monotonicMs() const override;
     void exit(int code) override;
 
     // The loaded window of that name, or nullptr.
