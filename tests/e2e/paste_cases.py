@@ -317,8 +317,16 @@ class TakenKeyCases:
         record = self.run_.record()
         self.assertEqual(record["pastes"][-1], program.pasted(self.PASTED_IN))
         self.assertEqual(record["events"][-2:], ["Ctrl+V", "paste"])
-        holds_for(lambda: self.run_.record()["events"] == record["events"], 2 * TICK,
-                  message="F10 taken: nothing but the paste arrives")
+        # A press made while the machine was slow may still be served after this one
+        # (press_f10 gave up on it): its paste is right, an F10 in the target is not.
+        seen_events, seen_pastes = len(record["events"]), len(record["pastes"])
+
+        def only_pastes():
+            r = self.run_.record()
+            return (all(e in ("Ctrl+V", "paste") for e in r["events"][seen_events:])
+                    and all(p == record["pastes"][-1] for p in r["pastes"][seen_pastes:]))
+
+        holds_for(only_pastes, 2 * TICK, message="F10 taken: nothing but pastes arrive")
 
 
 class WatchingTargetCases:
