@@ -12,9 +12,10 @@ run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
 # dpkg-dev and lintian: the Debian package the test run makes and checks; xfce4-panel on
 # its own D-Bus session bus (dbus-daemon, dbus-send from dbus-bin): a StatusNotifier tray;
 # xfwm4: Xfce's window manager; chromium, mousepad and dbus-run-session (dbus-daemon): real
-# programs that the end-to-end tests paste into.
+# programs that the end-to-end tests paste into; libxfixes-dev: a test program that watches
+# the clipboard's owner.
 test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian
-      xfce4-panel dbus-daemon dbus-bin xfwm4 chromium mousepad)
+      xfce4-panel dbus-daemon dbus-bin xfwm4 chromium mousepad libxfixes-dev)
 # The Windows zip and the Debian package (dpkg-shlibdeps finds its dependencies).
 release=(g++-mingw-w64-x86-64 dpkg-dev python3 git)
 

@@ -77,8 +77,17 @@ class IncrReadCase(fault_cases.PasteInSteps):
         timeout = timeout or self.program.step_bound
         lost = owner.lines("lost")
         self.x.activate(run.target_window)
-        self.press("F10")
-        owner.wait_lines("lost", lost + 1, timeout=timeout, message="F10 takes the clipboard")
+
+        # A press made while the program is still busy with a huge text is dropped at
+        # the late tick that follows (it is never pasted late): press again until one
+        # comes in on time.
+        def taken():
+            if owner.lines("lost") > lost:
+                return True
+            self.press("F10")
+            return False
+
+        wait_until(taken, timeout=timeout, interval=1.0, message="F10 takes the clipboard")
         wait_until(lambda: self.x.clipboard_read() == self.OLD[3], timeout=timeout,
                    message="F10 puts slot 3's marker on the clipboard")
 

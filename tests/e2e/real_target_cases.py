@@ -8,6 +8,7 @@ once per class too and mixes in the cases below.
 """
 
 import json
+import os
 import unittest
 
 from app_defs import MAIN_TITLE, TICK
@@ -186,20 +187,27 @@ class EditorCases:
 
     def test_each_key_pastes_its_slot_into_the_editor(self):
         x = self.x
+        # The test neither reads nor writes the clipboard while the program pastes:
+        # under Wine a read opens the Windows clipboard for a moment (a paste that came
+        # then found it held and did nothing), and a text an X client puts there is
+        # copied into Wine's clipboard a moment later (over the slot's text, once).
+        watch = x.start([os.environ["SELECTION_WATCH"]], name="selection-watch")
+        self.addCleanup(x.stop, watch)
+
+        def owners():
+            return sum(line.startswith("owner ") for line in x.log(watch).splitlines())
+
+        wait_until(lambda: "watching" in x.log(watch), message="selection-watch is ready")
         for slot, key in KEYS.items():
             with self.subTest(key=key):
                 text = TEXTS[slot]
                 x.activate(self.editor)
                 x.key("Escape")  # a menu that an earlier case opened
-                marker = x.clipboard_write(f"before {key}")
                 x.key("ctrl+a")  # the paste replaces everything
+                before = owners()
                 self.press(key)
                 # The program puts the text on the clipboard and sends Ctrl+V at once.
-                # The marker's owner ends when the program takes the clipboard; it is
-                # not read meanwhile: under Wine a read opens the clipboard, and a
-                # paste that came at that moment would find it held and do nothing.
-                self.wait(lambda: marker.poll() is not None,
-                          f"{key} puts slot {slot} on the clipboard")
+                self.wait(lambda: owners() > before, f"{key} puts slot {slot} on the clipboard")
 
                 def saved():
                     x.key("ctrl+s")
