@@ -1,7 +1,8 @@
 """What the Linux benchmarks share: a process's memory, its threads' CPU and wake-ups,
 and the program started in a private X session, ready for a reading.
 
-Standard library only; the session comes from tests/e2e/xsession.py.
+Standard library only; the session comes from tests/e2e/harness.py, the program's
+tables from tests/e2e/app_defs.py (TAIL_APP_TABLES, or the build in build/linux).
 """
 import json
 import os
@@ -9,8 +10,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import xsession  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402,F401  (the benchmarks take it from here)
+import app_defs  # noqa: E402,F401  (the benchmarks take it from here)
+import harness  # noqa: E402
+from app_defs import MAIN_TITLE  # noqa: E402,F401  (the benchmarks take it from here)
 
 
 def memory_kib(pid):
@@ -89,9 +91,9 @@ def start_program(x, app, env=None):
 def to_tray(x, proc, main, timeout=10.0):
     """Minimises the main window to its tray icon (the session must run trayer)."""
     x.xdotool("windowminimize", str(main))
-    xsession.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
-                        and x.tray_icons(), timeout=timeout,
-                        message="the program goes to the tray")
+    harness.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
+                       and x.tray_icons(), timeout=timeout,
+                       message="the program goes to the tray")
 
 
 def settle(pid, quiet_ms=0.5, bound=20.0):

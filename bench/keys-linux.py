@@ -18,7 +18,7 @@ import sys
 import time
 
 import benchlib
-from benchlib import memory_kib, xsession
+from benchlib import app_defs, harness, memory_kib
 
 TARGET_TITLE = "tail-target 接收窗口"
 TEXTS = {"F8": "tail one 小尾巴", "F9": "tail two 小尾巴"}
@@ -30,7 +30,7 @@ def start_target(x, build, folder):
                     record.path], name="tail-target")
     wid = x.wait_window(name=TARGET_TITLE, proc=proc)
     x.activate(wid)
-    xsession.wait_until(lambda: os.path.exists(record.path), message="target's first record")
+    harness.wait_until(lambda: os.path.exists(record.path), message="target's first record")
     return proc, record
 
 
@@ -50,7 +50,7 @@ def latency(x, record, key, presses):
             if arrived is None and record.events().count(key) > keys:
                 arrived = time.monotonic()
             if time.monotonic() > deadline:
-                raise xsession.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
+                raise harness.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
             time.sleep(0.001)
         done = time.monotonic()
         press.wait()
@@ -100,7 +100,7 @@ def measure(name, x, build, folder, start, presses, trials, results):
 
 def this_program(x, build):
     def start():
-        app = xsession.prepare_app(os.path.join(build, "app"), x.path(),
+        app = app_defs.prepare_app(os.path.join(build, "app"), x.path(),
                                    tails={1: TEXTS["F8"], 2: TEXTS["F9"]})
         proc, main = benchlib.start_program(x, app)
         benchlib.to_tray(x, proc, main)
@@ -117,7 +117,7 @@ def xbindkeys(x):
                 f.write(f"\"printf '%s' '{text}' | xclip -selection clipboard -i && "
                         f"xdotool key --clearmodifiers ctrl+v\"\n  {key}\n")
         proc = x.start(["xbindkeys", "-n", "-f", rc], name="xbindkeys")
-        xsession.wait_until(lambda: benchlib.threads(proc.pid), message="xbindkeys runs")
+        harness.wait_until(lambda: benchlib.threads(proc.pid), message="xbindkeys runs")
         time.sleep(0.5)  # its grabs are made right after the start; no sign to wait for
         return [proc]
     return start
@@ -131,7 +131,7 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     results = {}
-    with xsession.XSession("keys", trayer=True) as x:
+    with harness.XSession("keys", trayer=True) as x:
         print(f"load average at the start: {os.getloadavg()[0]:.2f}")
         measure("this program", x, build, x.path(), this_program(x, build), args.presses,
                 args.chords, results)

@@ -25,12 +25,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import benchlib  # noqa: E402
-import paste_cases  # noqa: E402
+import harness  # noqa: E402
 import programs  # noqa: E402
-import winesession  # noqa: E402
-import xsession  # noqa: E402
-from fault_cases import PASTE_IN1  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402
+from app_defs import MAIN_TITLE  # noqa: E402
+from programs import click_control  # noqa: E402
 
 MB = 1024 * 1024
 MARKER = "slot 2 marker"
@@ -76,8 +74,8 @@ class Desktop:
 
     def session(self):
         if self.windows:
-            return winesession.WineSession("long-text")
-        return xsession.XSession("long-text")
+            return harness.WineSession("long-text")
+        return harness.XSession("long-text")
 
     def pid(self, x, main):
         """The process that shows the main window (under Wine, the exe's own)."""
@@ -154,23 +152,23 @@ def paste_in(d, x, name, text, bound, after=3):
         target = d.program.start_target(x, app)
         holder = x.start([d.holder, "--serve", path, "UTF8_STRING", str(PIECE)],
                          name="clipboard-server")
-        xsession.wait_until(lambda: "holding" in x.log(holder).splitlines(),
-                            message="clipboard-holder owns the clipboard")
+        harness.wait_until(lambda: "holding" in x.log(holder).splitlines(),
+                           message="clipboard-holder owns the clipboard")
         wait_idle(pid, 30)
         x.activate(main)
         cpu0 = cpu_ms(pid)
         clicked = time.monotonic()
-        paste_cases.click_twips(x, main, PASTE_IN1)
+        click_control(x, main, "Form1", "Command8")  # slot 1's "粘贴入内"
         x.activate(target.window)
-        xsession.wait_until(lambda: "served UTF8_STRING" in x.log(holder).splitlines(),
-                            timeout=bound, interval=0.002, message="the offer is read")
+        harness.wait_until(lambda: "served UTF8_STRING" in x.log(holder).splitlines(),
+                           timeout=bound, interval=0.002, message="the offer is read")
         served = time.monotonic()
         d.program.press(x, "F9")
         try:
-            xsession.wait_until(lambda: (r := target.record()) and r["pastes"], timeout=bound,
-                                interval=0.002)
+            harness.wait_until(lambda: (r := target.record()) and r["pastes"], timeout=bound,
+                               interval=0.002)
             first = f"{(time.monotonic() - served) * 1000:.0f} ms"
-        except xsession.WaitTimeout:
+        except harness.WaitTimeout:
             first = f"over {bound:g} s"
         idle = wait_idle(pid, bound)
         cpu = cpu_ms(pid) - cpu0
@@ -180,8 +178,8 @@ def paste_in(d, x, name, text, bound, after=3):
             count = len(target.record()["pastes"])
             pressed = time.monotonic()
             d.program.press(x, "F9")
-            xsession.wait_until(lambda: len(target.record()["pastes"]) > count, timeout=bound,
-                                interval=0.002)
+            harness.wait_until(lambda: len(target.record()["pastes"]) > count, timeout=bound,
+                               interval=0.002)
             latencies.append(f"{(time.monotonic() - pressed) * 1000:.0f}")
         print(f"paste-in of 4 MB on one line, {name}: read in {(served - clicked):.1f} s; F9 "
               f"pressed then pasted after {first} (the 500 ms tick included); the program's "

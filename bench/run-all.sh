@@ -8,6 +8,8 @@ here=$(dirname "$0")
 linux=${1:?usage: bench/run-all.sh <linux build> [<windows build>]}
 windows=${2:-}
 status=0
+# The program's tables, which the Python benchmarks read (tests/e2e/app_defs.py).
+export TAIL_APP_TABLES="${TAIL_APP_TABLES:-$linux/tests/app_tables.json}"
 
 run() {
     echo "== $*"

@@ -16,8 +16,8 @@ import tempfile
 import time
 
 import benchlib
-from benchlib import MAIN_TITLE, memory_kib, memory_text, xsession
-import windows_cases  # noqa: E402  (tests/e2e, put on the path by benchlib)
+from benchlib import MAIN_TITLE, app_defs, harness, memory_kib, memory_text
+from programs import click_control  # noqa: E402  (tests/e2e, put on the path by benchlib)
 
 
 def instructions_per_idle_tick(build, env, ticks=2000):
@@ -41,7 +41,7 @@ def first_seen(x, name, pid, bound=30.0):
         if x.find_windows(name=name, pid=pid):
             return time.monotonic()
         time.sleep(0.002)
-    raise xsession.WaitTimeout(f"window {name!r} not shown in {bound:g} s")
+    raise harness.WaitTimeout(f"window {name!r} not shown in {bound:g} s")
 
 
 def cpu_ms(pid):
@@ -54,10 +54,10 @@ def start_times(x, build, runs):
     seconds are a wait, not work). Windows are polled with xdotool every few ms."""
     to_splash, cpu = [], []
     for _ in range(runs):
-        app = xsession.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
+        app = app_defs.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
         t0 = time.monotonic()
         proc = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
-        splash = first_seen(x, windows_cases.SPLASH_TITLE, proc.pid)
+        splash = first_seen(x, app_defs.SPLASH_TITLE, proc.pid)
         first_seen(x, MAIN_TITLE, proc.pid)
         cpu.append(cpu_ms(proc.pid))
         to_splash.append((splash - t0) * 1000)
@@ -82,15 +82,13 @@ def bare_window(x, build):
 def signature_page(x, proc, main, server):
     """Opens the signature page from a local server and closes it again: the browser
     runs in its helper program, and the program's own memory comes back."""
-    def click(wid, rect):
-        left, top, width, height = rect
+    def click(wid, form, control):
         x.activate(wid)
-        x.click(windows_cases.px(left + width / 2), windows_cases.px(top + height / 2),
-                window=wid)
+        click_control(x, wid, form, control)
 
-    click(main, windows_cases.COMMAND2)
-    page = x.wait_window(name=windows_cases.PAGE_TITLE, timeout=30)
-    xsession.wait_until(lambda: len(server.pages()) == 1, timeout=30, message="page loaded")
+    click(main, "Form1", "Command2")
+    page = x.wait_window(name=app_defs.PAGE_TITLE, timeout=30)
+    harness.wait_until(lambda: len(server.pages()) == 1, timeout=30, message="page loaded")
     time.sleep(3)  # the page's own scripts and pictures
     helpers = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                              text=True).stdout.split()
@@ -101,9 +99,9 @@ def signature_page(x, proc, main, server):
           f"{sum(memory_kib(p).get('Rss', 0) for p in tree) / 1024:.0f} MB Rss, "
           f"{sum(memory_kib(p).get('Pss', 0) for p in tree) / 1024:.0f} MB Pss "
           f"over {len(tree)} processes")
-    click(page, windows_cases.PAGE_CLOSE)
-    xsession.wait_until(lambda: not x.find_windows(name=windows_cases.PAGE_TITLE),
-                        message="the page closes")
+    click(page, "Form4", "Command1")
+    harness.wait_until(lambda: not x.find_windows(name=app_defs.PAGE_TITLE),
+                       message="the page closes")
 
 
 def pastes(x, build, app, count):
@@ -113,11 +111,11 @@ def pastes(x, build, app, count):
     tproc = x.start([target, "tail-target 接收窗口", record.path], name="tail-target")
     wid = x.wait_window(name="tail-target 接收窗口", proc=tproc)
     x.activate(wid)
-    xsession.wait_until(lambda: os.path.exists(record.path), message="the target's first record")
+    harness.wait_until(lambda: os.path.exists(record.path), message="the target's first record")
     for n in range(count):
         x.key("F8")
-        xsession.wait_until(lambda: len(record.pastes()) == n + 1, timeout=10, interval=0.005,
-                            message=f"paste {n + 1} arrives")
+        harness.wait_until(lambda: len(record.pastes()) == n + 1, timeout=10, interval=0.005,
+                           message=f"paste {n + 1} arrives")
     x.stop(tproc)
 
 
@@ -128,7 +126,7 @@ def main():
     parser.add_argument("--starts", type=int, default=5)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    with xsession.XSession("bench", trayer=True) as x:
+    with harness.XSession("bench", trayer=True) as x:
         print(f"load average at the start: {os.getloadavg()[0]:.2f}")
         out = subprocess.run([os.path.join(build, "bench", "tick_bench")], env=x.env,
                              capture_output=True, text=True, timeout=600)
@@ -145,9 +143,9 @@ def main():
         start_times(x, build, args.starts)
         bare_window(x, build)
 
-        server = windows_cases.PageServer()
-        app = xsession.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
-        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+        server = harness.PageServer()
+        app = app_defs.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
+        with open(app_defs.data_file(app, app_defs.OPTIONS_FILE), "ab") as f:
             f.write(f"[web]\r\nsignature={server.url}\r\n".encode())
         proc, main = benchlib.start_program(x, app)
         benchlib.settle(proc.pid)

@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import winesession  # noqa: E402
-import xsession  # noqa: E402
+import app_defs  # noqa: E402
+import harness  # noqa: E402
 from benchlib import MAIN_TITLE, memory_kib  # noqa: E402
 
 SIZE_GOAL = 1.5 * 1024 * 1024
@@ -46,7 +46,7 @@ def exe_process(name):
 
 
 def idle_memory(w, build):
-    app = xsession.prepare_app(os.path.join(build, "app"), w.path(), tails={1: "a tail"})
+    app = app_defs.prepare_app(os.path.join(build, "app"), w.path(), tails={1: "a tail"})
     proc = w.start_exe(os.path.join(app, "xinglu-tail.exe"), name="xinglu-tail")
     w.wait_window(name=MAIN_TITLE, timeout=60)
     pid = exe_process("xinglu-tail.exe")
@@ -75,12 +75,12 @@ def main():
     print("imports: " + ", ".join(dlls))
     print("non-system DLLs: " + (", ".join(foreign) if foreign else "none"))
 
-    with winesession.WineSession("bench") as w:
+    with harness.WineSession("bench") as w:
         idle_memory(w, build)
         bench = w.start_exe(os.path.join(build, "bench", "win32_tick_bench.exe"), name="tick")
         try:
             code = w.wait_exit(bench, timeout=300)
-        except xsession.WaitTimeout:
+        except harness.WaitTimeout:
             code = "timeout"
         sys.stdout.write(w.log(bench))
         if code == "timeout":

@@ -53,7 +53,7 @@ void Form1::onLoad(Window& window) {
     loadProblem_ = LoadTailFiles(window, dataFolder_);
     if (loadProblem_) {
         // The keys stay unwatched behind the message that the start failed.
-        window.setEnabled("Timer2", false);
+        window.setEnabled(kPollerTimer, false);
         return;
     }
     const std::string ini = optionsFilePath(dataFolder_);
@@ -132,7 +132,7 @@ void Form1::openSignaturePage() {
 }
 
 void Form1::onTimer(std::string_view timer) {
-    if (timer == "Timer2" && poller_)
+    if (timer == kPollerTimer && poller_)
         poller_->tick();
 }
 

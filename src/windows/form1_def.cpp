@@ -1,6 +1,7 @@
 #include "windows/form1_def.h"
 
 #include "slots/slot_commands.h"
+#include "windows/app_title.h"
 #include "windows/control_builders.h"
 
 #include <array>
@@ -14,6 +15,9 @@ using namespace build;
 constexpr std::array<std::string_view, 3> kLabelFamilies{"新宋体", "NSimSun", "Noto Sans CJK SC"};
 constexpr FontDef kLabelFont{kLabelFamilies, 10.5, false};
 constexpr Rgb kRed{255, 0, 0};
+constexpr auto kCaption = joinText(kAppTitleText, "        By:Brisvan");
+constexpr auto kOpenEntry = joinText("打开[", kAppTitleText, " ]");
+constexpr auto kExitEntry = joinText("退出[", kAppTitleText, " ]");
 
 constexpr ControlDef checkBox(std::string_view name, Twips rect, int tab) {
     return control(K::CheckBox, name, "插入后直接回帖", rect, tab);
@@ -58,17 +62,17 @@ constexpr std::array kControls{
     button("Command6", kLockCaption, {8640, 1560, 1095, 255}, 12),
     button("Command7", kLockCaption, {8640, 2160, 1095, 255}, 4),
     button("Command11", "Command11", {8280, 3840, 615, 375}, 20),
-    timer("Timer2", 500),
-    menu("F00", "星鹿仔贴吧小尾巴"),
-    menu("F01", "打开[星鹿仔贴吧小尾巴 ]", "F00"),
-    menu("F02", "退出[星鹿仔贴吧小尾巴 ]", "F00"),
+    timer(kPollerTimer, 500),
+    menu("F00", kAppTitle),
+    menu("F01", kOpenEntry.view(), "F00"),
+    menu("F02", kExitEntry.view(), "F00"),
 };
 
 } // namespace
 
 const WindowDef kForm1{
     .name = "Form1",
-    .caption = "星鹿仔贴吧小尾巴        By:Brisvan",
+    .caption = kCaption.view(),
     .border = Border::FixedSingle,
     .clientWidth = 7170,
     .clientHeight = 8760,

@@ -1,3 +1,4 @@
+#include "windows/app_title.h"
 #include "windows/control_builders.h"
 #include "windows/secondary_defs.h"
 
@@ -20,7 +21,7 @@ constexpr std::array kControls{
 
 const WindowDef kForm3{
     .name = "Form3",
-    .caption = "星鹿仔贴吧小尾巴",
+    .caption = kAppTitle,
     .border = Border::None,
     .clientWidth = 6680,
     .clientHeight = 4500,

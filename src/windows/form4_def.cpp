@@ -1,3 +1,4 @@
+#include "windows/app_title.h"
 #include "windows/control_builders.h"
 #include "windows/secondary_defs.h"
 
@@ -8,6 +9,8 @@ namespace tail {
 namespace {
 
 using namespace build;
+
+constexpr auto kCaption = joinText(kAppTitleText, "    个性签名大全");
 
 // The browser is larger than its panel and starts 820 twips left of it: the panel
 // shows neither the page's left strip nor the browser's scroll bars.
@@ -21,7 +24,7 @@ constexpr std::array kControls{
 
 const WindowDef kForm4{
     .name = "Form4",
-    .caption = "星鹿仔贴吧小尾巴    个性签名大全",
+    .caption = kCaption.view(),
     .border = Border::FixedSingle,
     .clientWidth = 8475,
     .clientHeight = 8490,

@@ -16,9 +16,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import xsession  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402
+import app_defs
+import harness
+from app_defs import MAIN_TITLE
 
 TARGET_TITLE = "文字窗口 (demo text window)"
 SAMPLE = "星鹿仔的小尾巴：这段文字是按 F8 贴进来的。"
@@ -41,9 +41,9 @@ def main():
     shot = args.screenshot or os.path.join(
         tempfile.gettempdir(), time.strftime("xinglu-tail-demo-%Y%m%d-%H%M%S.png"))
 
-    with xsession.XSession(name="demo", trayer=True) as x:
+    with harness.XSession(name="demo", trayer=True) as x:
         print(f"virtual display {x.display} with openbox and trayer")
-        app = xsession.prepare_app(args.app, x.tmp, tails={1: SAMPLE})
+        app = app_defs.prepare_app(args.app, x.tmp, tails={1: SAMPLE})
         print(f"program folder copied to {app}; slot 1 (F8) holds: {SAMPLE}")
         program = x.start([os.path.join(app, "xinglu-tail")], name="xinglu-tail")
         main_window = x.wait_window(name=MAIN_TITLE, pid=program.pid, timeout=30, proc=program)
@@ -61,10 +61,10 @@ def main():
         x.key("F8")
         try:
             # "painted": the text window has drawn what arrived, ready for the picture.
-            arrived = xsession.wait_until(
+            arrived = harness.wait_until(
                 lambda: (r := read_record(record)) and r["pastes"] and r["painted"] == r["text"]
                 and r, timeout=5, message="the tail arrives in the text window")
-        except xsession.WaitTimeout as e:
+        except harness.WaitTimeout as e:
             arrived = None
             print(f"nothing arrived: {e}\nprogram output:\n{x.log(program)}")
         x.screenshot(shot)

@@ -3,14 +3,12 @@ holds, data files that are huge, binary or in a foreign code page, many keys pre
 in random order, some in one tick, a disk that fills up during the close, saves killed
 at random moments, and the session ending while the tray menu is open.
 
-The classes are mixed into a desktop's test module beside a paste_cases.PasteTestCase
-subclass whose `program` is a programs.LinuxProgram or WineProgram; some ask the
-desktop's class for more (see each class).
+The classes are mixed into a desktop's test module beside a programs.PasteTestCase
+(LinuxTestCase or WineTestCase); some ask the desktop's class for more (see each class).
 """
 
 import os
 import random
-import re
 import select
 import shutil
 import signal
@@ -18,22 +16,12 @@ import subprocess
 import tempfile
 import time
 
-import xsession
-from paste_cases import CHECK1, TEXT1, TICK, click_twips
-from persistence_cases import OPTIONS_FILE, data_file, read, snapshot
-from programs import MAIN_TITLE
-from xsession import WaitTimeout, holds_for, wait_until
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file, read,
+                      snapshot, tail_file_bytes)
+from harness import WaitTimeout, holds_for, wait_until
+from programs import KEYS, click_control
 
-PASTE_IN1 = (3840, 1440, 855, 255)  # slot 1's "粘贴入内", in twips
-PASTE_IN = {1: PASTE_IN1, 2: (3840, 3720, 855, 255), 3: (3840, 5880, 855, 255)}
-COMMAND3 = (5760, 8160, 1215, 495)  # "后台运行"
-def tail_file_limit():
-    """The most bytes a tail file may have: what the program's start reads."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "store",
-                          "tail_files.h")
-    with open(header, encoding="utf-8") as f:
-        mb = re.search(r"kMaxTailFileBytes = (\d+) \* 1024 \* 1024;", f.read()).group(1)
-    return int(mb) * 1024 * 1024
+PASTE_IN = {1: "Command8", 2: "Command9", 3: "Command10"}  # each slot's "粘贴入内"
 
 
 def repeated_lines(line, size, encoding="utf-8"):
@@ -49,10 +37,10 @@ def edit_slot1(x, main, text, tick=True):
     its option."""
     x.clipboard_write(text)
     x.activate(main)
-    click_twips(x, main, TEXT1)
+    click_control(x, main, "Form1", "Text1")
     x.key("ctrl+a", "ctrl+v")
     if tick:
-        click_twips(x, main, CHECK1)
+        click_control(x, main, "Form1", "Check1")
 
 
 class HeldClipboardCases:
@@ -80,7 +68,7 @@ class HeldClipboardCases:
         holder = self.program.hold_clipboard(self.x, run.app)
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.main_window)
-        self.click_control(run, PASTE_IN1)
+        self.click_control(run, PASTE_IN[1])
         self.program.wait_clipboard_asked(self.x, holder)
         self.x.stop(holder)
         # The slot still holds its text: F8 pastes it. On X the program may have waited
@@ -92,7 +80,7 @@ class HeldClipboardCases:
 
 
 class PasteInSteps:
-    """Steps of the paste-in cases, mixed into a paste_cases.PasteTestCase."""
+    """Steps of the paste-in cases, mixed into a programs.PasteTestCase."""
 
     def click_paste_in(self, run, slot):
         self.x.activate(run.main_window)
@@ -109,8 +97,8 @@ class PasteInSteps:
     def assert_files(self, run, slots):
         """Each slot's file holds its text; a long one that does not is told in short."""
         for slot, text in slots.items():
-            got = read(data_file(run.app, f"xinglu{slot}.txt"))
-            want = xsession.tail_file_bytes(text)
+            got = read(data_file(run.app, TAIL_FILES[slot - 1]))
+            want = tail_file_bytes(text)
             if got != want:
                 at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
                           min(len(got), len(want)))
@@ -151,13 +139,13 @@ class HugePasteInCases(PasteInSteps):
         self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
         self.assert_files(run, {1: self.OLD[1] if taken is None else taken})
         # The next start reads the file and, nothing edited, writes it back as it was.
-        before = read(data_file(run.app, "xinglu1.txt"))
+        before = read(data_file(run.app, TAIL_FILES[0]))
         proc = program.start(x, run.app)
         self.addCleanup(x.stop, proc)
         main = program.wait_window(x, MAIN_TITLE, proc, timeout=self.HUGE_BOUND)
         program.close_window(x, main)
         self.assertEqual(x.wait_exit(proc, timeout=self.HUGE_BOUND), 0, x.log(proc))
-        self.assertTrue(read(data_file(run.app, "xinglu1.txt")) == before)
+        self.assertTrue(read(data_file(run.app, TAIL_FILES[0])) == before)
 
 
 class OddDataFileCases:
@@ -182,11 +170,11 @@ class OddDataFileCases:
         # (case, file, content, what the program does: "starts", "refuses" at the
         # start, or starts and "names it at the close")
         cases = [
-            ("Shift-JIS bytes that read as GBK", "xinglu2.txt", self.SHIFT_JIS, "starts"),
-            ("code page 1252", "xinglu2.txt", self.CP1252, "refuses"),
-            ("binary bytes", "xinglu2.txt", self.BINARY, "refuses"),
-            ("20 MB of NUL bytes", "xinglu2.txt", 20 * mb, "refuses"),
-            ("70 MB, beyond any tail", "xinglu2.txt", 70 * mb, "refuses"),
+            ("Shift-JIS bytes that read as GBK", TAIL_FILES[1], self.SHIFT_JIS, "starts"),
+            ("code page 1252", TAIL_FILES[1], self.CP1252, "refuses"),
+            ("binary bytes", TAIL_FILES[1], self.BINARY, "refuses"),
+            ("20 MB of NUL bytes", TAIL_FILES[1], 20 * mb, "refuses"),
+            ("70 MB, beyond any tail", TAIL_FILES[1], 70 * mb, "refuses"),
             ("20 MB options file", OPTIONS_FILE,
              b"[peizhi]\r\nCheck1=1\r\n" + b";" * (20 * mb) + b"\r\n", "names it at the close"),
         ]
@@ -216,14 +204,13 @@ class OddDataFileCases:
                                  self.x.log(proc))
                 # Nothing was edited: every file holds what it held.
                 self.assertEqual(read(data_file(app, file_name)), before[file_name])
-                self.assertEqual(read(data_file(app, "xinglu1.txt")),
-                                 xsession.tail_file_bytes("一"))
+                self.assertEqual(read(data_file(app, TAIL_FILES[0])),
+                                 tail_file_bytes("一"))
 
 
 class RandomPressCases:
     PRESSES = 50
     TEXTS = {1: "一号尾巴 first", 2: "二号尾巴 second\r\n第二行", 3: "三号尾巴 third"}
-    KEYS = {1: "F8", 2: "F9", 3: "F10"}
 
     def test_fifty_presses_in_random_order(self):
         seed = SEED
@@ -236,8 +223,8 @@ class RandomPressCases:
             # A third of the groups are two or three keys in one tick: they are served
             # in slot order, whatever order they went down in.
             size = rng.choice((1, 1, 1, 1, 2, 3)) if self.PRESSES - pressed >= 3 else 1
-            slots = rng.sample(sorted(self.KEYS), size)
-            keys = [self.KEYS[s] for s in slots]
+            slots = rng.sample(sorted(KEYS), size)
+            keys = [KEYS[s] for s in slots]
             if size == 1:
                 self.press(keys[0])
             else:
@@ -308,12 +295,12 @@ class DiskFullCases:
                 self.assertEqual(x.wait_exit(proc, timeout=program.step_bound), 0, x.log(proc))
                 # Every file holds its old content or its new one, never a part.
                 after = snapshot(app)
-                self.assertEqual(after["xinglu1.txt"], before["xinglu1.txt"])
-                for file_name in ("xinglu2.txt", "xinglu3.txt"):
+                self.assertEqual(after[TAIL_FILES[0]], before[TAIL_FILES[0]])
+                for file_name in TAIL_FILES[1:]:
                     self.assertEqual(after[file_name], before[file_name], file_name)
                 saved_options = b"[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=0\r\n"
                 self.assertIn(after[OPTIONS_FILE], (before[OPTIONS_FILE], saved_options))
-                self.assertEqual([n for n in os.listdir(os.path.join(app, "brisvan"))
+                self.assertEqual([n for n in os.listdir(os.path.join(app, DATA_FOLDER))
                                   if n.endswith(".tmp")], [])
                 os.remove(filler)
 
@@ -324,7 +311,7 @@ class DiskFullCases:
         edit_slot1(x, main, new_text, tick=False)
         program.close_window(x, main)
         self.assertEqual(x.wait_exit(proc, timeout=program.step_bound), 0, x.log(proc))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), xsession.tail_file_bytes(new_text))
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), tail_file_bytes(new_text))
         self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
 
 
@@ -348,9 +335,9 @@ class KilledWhileSavingCases:
         app = program.prepare_app(x, tails={1: "旧的尾巴"}, options={1: 0})
         # Each file's every whole content: the first one and those of each round.
         rounds = 400  # each run saves up to 50 of them, from a random one on
-        whole = {f"xinglu{s}.txt": {read(data_file(app, f"xinglu{s}.txt"))} |
-                 {xsession.tail_file_bytes(round_text(s, n)) for n in range(1, rounds + 51)}
-                 for s in (1, 2, 3)}
+        whole = {name: {read(data_file(app, name))} |
+                 {tail_file_bytes(round_text(s, n)) for n in range(1, rounds + 51)}
+                 for s, name in enumerate(TAIL_FILES, start=1)}
         ini_whole = {read(data_file(app, OPTIONS_FILE))} | {
             "[peizhi]\r\nCheck1={0}\r\nCheck2={0}\r\nCheck3={0}\r\n".format(n % 2).encode()
             for n in (0, 1)}
@@ -374,12 +361,12 @@ class KilledWhileSavingCases:
                 allowed = ini_whole if name == OPTIONS_FILE else whole[name]
                 self.assertIn(content, allowed, f"{name} after kill {kill} (seed {SEED})")
         self.assertGreater(saved_rounds, 0, "no save ever finished: kill later")
-        leftovers = [n for n in os.listdir(os.path.join(app, "brisvan")) if n.endswith(".tmp")]
+        leftovers = [n for n in os.listdir(os.path.join(app, DATA_FOLDER)) if n.endswith(".tmp")]
         print(f"[kill while saving] {saved_rounds} saves finished, {len(leftovers)} "
               "temporary files left by the kills")
 
         # The next start reads the last whole content and pays no heed to the rest.
-        last = read(data_file(app, "xinglu1.txt")).decode("gbk").removesuffix("\r\n")
+        last = read(data_file(app, TAIL_FILES[0])).decode("gbk").removesuffix("\r\n")
         proc = program.start(x, app)
         self.addCleanup(x.stop, proc)
         program.wait_window(x, MAIN_TITLE, proc)
@@ -403,7 +390,7 @@ class TrayMenuEndCases:
         proc = self.program.start(x, app)
         main = self.program.wait_window(x, MAIN_TITLE, proc)
         edit_slot1(x, main, text)
-        click_twips(x, main, COMMAND3)
+        click_control(x, main, "Form1", "Command3")
         icon = self.program.tray_icon(x, proc)
         x.click_window(icon, button=3)
         self.program.tray_menu(x, proc, wait=True)
@@ -421,6 +408,6 @@ class TrayMenuEndCases:
                                      x.log(proc))
                 finally:
                     x.stop(proc)
-                self.assertEqual(read(data_file(app, "xinglu1.txt")),
-                                 xsession.tail_file_bytes(text))
+                self.assertEqual(read(data_file(app, TAIL_FILES[0])),
+                                 tail_file_bytes(text))
                 self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))

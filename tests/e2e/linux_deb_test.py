@@ -18,9 +18,9 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import package_cases  # noqa: E402
-import programs  # noqa: E402
+import package_cases
+import programs
+from app_defs import APP_TITLE, DATA_FOLDER, DATA_HOME_FOLDER, SKIN_FILE, SKIN_LIBRARY
 
 DEB = None
 PROGRAM = programs.LinuxProgram()
@@ -40,15 +40,16 @@ class LinuxDebTest(package_cases.PackageCases, unittest.TestCase):
     def test_installed_it_runs_from_its_menu_entry_and_keeps_its_texts_in_the_data_home(self):
         root = tempfile.mkdtemp(prefix="root-", dir=self.x.tmp)
         subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
-        for path in ("xinglu-tail", "xinglu-tail-web", "skin/SkinH.so", "skin/SkinH.she"):
+        for path in ("xinglu-tail", "xinglu-tail-web", f"skin/{SKIN_LIBRARY}.so",
+                     f"skin/{SKIN_FILE}"):
             self.assertTrue(os.path.isfile(os.path.join(root, LIB, path)), path)
-        self.assertFalse(os.path.exists(os.path.join(root, LIB, "brisvan")))
+        self.assertFalse(os.path.exists(os.path.join(root, LIB, DATA_FOLDER)))
         for size in (16, 24, 32, 48):
             self.assertTrue(os.path.isfile(os.path.join(
                 root, f"usr/share/icons/hicolor/{size}x{size}/apps/xinglu-tail.png")), size)
 
         entry = desktop_entry(root)
-        self.assertEqual(entry["Name"], "星鹿仔贴吧小尾巴")
+        self.assertEqual(entry["Name"], APP_TITLE)
         self.assertEqual(entry["Icon"], "xinglu-tail")
         # Users copy the entry to ~/.config/autostart to start the program at log-in:
         # nothing in it may hide it there, limit it to some desktops or tie it to a
@@ -62,7 +63,7 @@ class LinuxDebTest(package_cases.PackageCases, unittest.TestCase):
         env = {"PATH": os.path.join(root, "usr/bin") + os.pathsep + self.x.env["PATH"],
                "XDG_DATA_HOME": data_home}
         proc = self.x.start(argv, name="xinglu-tail", cwd=self.x.path("home"), env=env)
-        self.paste_and_close(proc, os.path.join(data_home, "xinglu-tail", "brisvan"), data_home)
+        self.paste_and_close(proc, os.path.join(data_home, DATA_HOME_FOLDER), data_home)
         self.assertNotIn("not skinned", self.x.log(proc))
         self.assertEqual(sorted(os.listdir(os.path.join(root, LIB))),
                          ["skin", "xinglu-tail", "xinglu-tail-web"], "nothing written beside it")

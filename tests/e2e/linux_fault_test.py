@@ -14,39 +14,34 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fault_cases  # noqa: E402
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import windows_cases  # noqa: E402
-import xsession  # noqa: E402
-from xsession import wait_until  # noqa: E402
+import fault_cases
+import harness
+import programs
+from app_defs import HELP_TITLE, TAIL_FILE_LIMIT
+from harness import WaitTimeout, wait_until
+from programs import LinuxTestCase
 
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+PROGRAM = programs.LINUX
 SAVE_LOOP = os.environ.get("TAIL_SAVE_LOOP")
 
 
-class LinuxFaultTestCase(paste_cases.PasteTestCase):
-    program = PROGRAM
-
-
-class HeldClipboardTest(fault_cases.HeldClipboardCases, LinuxFaultTestCase):
+class HeldClipboardTest(fault_cases.HeldClipboardCases, LinuxTestCase):
     pass
 
 
-class OddDataFileTest(fault_cases.OddDataFileCases, LinuxFaultTestCase):
+class OddDataFileTest(fault_cases.OddDataFileCases, LinuxTestCase):
     pass
 
 
-class RandomPressTest(fault_cases.RandomPressCases, LinuxFaultTestCase):
+class RandomPressTest(fault_cases.RandomPressCases, LinuxTestCase):
     pass
 
 
-class DiskFullTest(fault_cases.DiskFullCases, LinuxFaultTestCase):
+class DiskFullTest(fault_cases.DiskFullCases, LinuxTestCase):
     pass
 
 
-class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, LinuxFaultTestCase):
+class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, LinuxTestCase):
     def setUp(self):
         if not SAVE_LOOP or not os.path.exists(SAVE_LOOP):
             self.skipTest(f"save_loop is not built: {SAVE_LOOP!r} (see --save-loop)")
@@ -97,7 +92,7 @@ class IncrReadCase(fault_cases.PasteInSteps):
                    message="F10 puts slot 3's marker on the clipboard")
 
 
-class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
+class AbandonedIncrReadTest(IncrReadCase, LinuxTestCase):
     """A paste-in's read given up in the middle of a text in pieces (INCR) leaves no
     piece behind for a later read, whatever gave it up; the owner hears of it at once.
     Each slot ends with the owner's text of the moment exactly, or as it was."""
@@ -117,7 +112,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
                 with self.subTest(cause=cause, changed=changed), self.own_run():
                     try:
                         self.give_up_then_read(cause, changed)
-                    except xsession.WaitTimeout as e:
+                    except WaitTimeout as e:
                         raise AssertionError(self.diagnose(str(e))) from None
 
     def give_up_then_read(self, cause, changed):
@@ -133,8 +128,8 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
         if cause == "the main window's close":
             # The help window keeps the program running after the main window's close.
             self.x.activate(run.main_window)
-            self.click_control(run, windows_cases.COMMAND4)
-            helpw = self.program.wait_window(x, windows_cases.HELP_TITLE, run.program)
+            self.click_control(run, "Command4")
+            helpw = self.program.wait_window(x, HELP_TITLE, run.program)
 
         self.click_paste_in(run, 1)  # the read given up
         if cause == "the size cap":
@@ -147,7 +142,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
         if cause == "the give-up timer":
             try:
                 owner.wait_lines("abandoned", 1, timeout=self.program.step_bound)
-            except xsession.WaitTimeout:
+            except WaitTimeout:
                 told = False  # given up all the same by now: the reads below go on
         current = self.NEW_OFFER if changed else first
         if changed:
@@ -179,7 +174,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
                 expected[slot] = as_slot_text(current)
                 try:
                     owner.wait_lines("served UTF8_STRING", served + 1)
-                except xsession.WaitTimeout:
+                except WaitTimeout:
                     pass  # the file shows what the slot took instead
         self.settle(run, owner)
         self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
@@ -187,12 +182,11 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxFaultTestCase):
         self.assertTrue(told, "the owner hears at once that the read is given up")
 
 
-class SideBySidePasteInTest(IncrReadCase, LinuxFaultTestCase):
+class SideBySidePasteInTest(IncrReadCase, LinuxTestCase):
     """Each slot's paste-in is its own: a click on another slot's button leaves a read
     going, and a text that comes in after the user changed the slot leaves the slot as
     the user left it."""
 
-    TEXT2 = (240, 4080, 6735, 1695)
     TYPED = "typed while the text was coming"
 
     def test_reads_go_side_by_side_and_a_late_text_never_replaces_typing(self):
@@ -202,22 +196,22 @@ class SideBySidePasteInTest(IncrReadCase, LinuxFaultTestCase):
         self.click_paste_in(run, 1)
         self.click_paste_in(run, 2)
         owner.wait_lines("incr", 2, message="both reads are under way")
-        self.click_control(run, self.TEXT2)
+        self.click_control(run, "Text2")
         self.x.key("ctrl+a")
         self.x.type_text(self.TYPED)
         self.assertEqual(owner.lines("served UTF8_STRING"), 0, "typed before the text came")
         owner.pace(0)
         try:
             owner.wait_lines("served UTF8_STRING", 2)
-        except xsession.WaitTimeout:
+        except WaitTimeout:
             pass  # the files show what the slots took
         self.settle(run, owner)
         self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
         self.assert_files(run, {1: as_slot_text(offer), 2: self.TYPED, 3: self.OLD[3]})
 
 
-class HugePasteInTest(fault_cases.HugePasteInCases, IncrReadCase, LinuxFaultTestCase):
-    LIMIT = fault_cases.tail_file_limit()
+class HugePasteInTest(fault_cases.HugePasteInCases, IncrReadCase, LinuxTestCase):
+    LIMIT = TAIL_FILE_LIMIT
     # X programs end lines with LF alone, which the slot's text ends with CR LF.
     LF_LINES = fault_cases.repeated_lines("a line of text\n", LIMIT - 100)
     # 3 bytes a character in UTF-8, 2 in GBK, as the file holds it.
@@ -233,11 +227,11 @@ class HugePasteInTest(fault_cases.HugePasteInCases, IncrReadCase, LinuxFaultTest
         self.settle(run, owner, timeout=self.HUGE_BOUND)
 
 
-class TrayMenuEndTest(fault_cases.TrayMenuEndCases, LinuxFaultTestCase):
+class TrayMenuEndTest(fault_cases.TrayMenuEndCases, LinuxTestCase):
     def session_ends(self):
         # Each case ends its own X server: a fresh session for each.
         def session():
-            return xsession.XSession(name="tray-menu-end", trayer=True)
+            return harness.XSession(name="tray-menu-end", trayer=True)
 
         return [("the X server goes away", session, lambda x, proc: x.kill_display()),
                 ("SIGTERM", session, self.program.end_session)]

@@ -15,28 +15,21 @@ each session's folder (logs, screenshots); a failed wait keeps it anyway.
 """
 
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import xsession  # noqa: E402
-from paste_cases import (CHECK1, CHINESE, LONG_LINE, MULTI_LINE, PASTE_BOUND, TEXT1, TICK,  # noqa: E402
-                         slot_text)
-from fault_cases import PASTE_IN1  # noqa: E402
-from persistence_cases import data_file, read  # noqa: E402
-from xsession import wait_until  # noqa: E402
+import paste_cases
+import programs
+from app_defs import (APP_TITLE, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file,
+                      read, read_tail_file, tail_file_bytes)
+from harness import WaitTimeout, wait_until
+from paste_cases import LONG_LINE, MULTI_LINE
+from programs import CHINESE, PASTE_BOUND, LinuxTestCase, slot_text
 
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
-HOMEPAGE_BUTTON = (3920, 8160, 1335, 495)  # "作者主页", twips
+PROGRAM = programs.LINUX
+PASTE_IN1 = "Command8"  # slot 1's "粘贴入内"
 
 
-class LinuxPasteTestCase(paste_cases.PasteTestCase):
-    program = PROGRAM
-
-
-class SlotPasteTest(paste_cases.SlotPasteCases, LinuxPasteTestCase):
+class SlotPasteTest(paste_cases.SlotPasteCases, LinuxTestCase):
     def test_held_key_pastes_at_every_tick(self):
         # F10 held is grabbed by the program all along: each paste lets the grab go,
         # or the Ctrl+V would come back to the program instead of the target.
@@ -52,28 +45,28 @@ class SlotPasteTest(paste_cases.SlotPasteCases, LinuxPasteTestCase):
                 self.assertEqual(record["events"][:len(first)], first)
 
 
-class AutoReplyTest(paste_cases.AutoReplyCases, LinuxPasteTestCase):
+class AutoReplyTest(paste_cases.AutoReplyCases, LinuxTestCase):
     pass
 
 
-class EmptySlotTest(paste_cases.EmptySlotCases, LinuxPasteTestCase):
+class EmptySlotTest(paste_cases.EmptySlotCases, LinuxTestCase):
     pass
 
 
-class SameTickTest(paste_cases.SameTickCases, LinuxPasteTestCase):
+class SameTickTest(paste_cases.SameTickCases, LinuxTestCase):
     pass
 
 
-class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxPasteTestCase):
+class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxTestCase):
     pass
 
 
-class TakenKeyTest(paste_cases.TakenKeyCases, LinuxPasteTestCase):
+class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
     def test_f10_grabbed_by_another_program_is_watched_and_noted_once(self):
         grabber = self.x.start([os.path.join(os.path.dirname(self.program.target),
                                              "key-grabber"), "F10"], name="key-grabber")
         self.addCleanup(self.x.stop, grabber)
-        wait_until(lambda: self.x._alive(grabber) and "holding" in self.x.log(grabber),
+        wait_until(lambda: self.x.alive(grabber) and "holding" in self.x.log(grabber),
                    message="key-grabber holds F10")
         run = self.launch(tails={3: CHINESE})
         # The grabber gets the key; the program sees it all the same and pastes.
@@ -85,11 +78,11 @@ class TakenKeyTest(paste_cases.TakenKeyCases, LinuxPasteTestCase):
         self.assertEqual(len(notes), 1, self.x.log(run.program))
 
 
-class LongLineTest(paste_cases.LongLineCases, LinuxPasteTestCase):
+class LongLineTest(paste_cases.LongLineCases, LinuxTestCase):
     pass
 
 
-class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
+class PasteInFromOtherProgramsTest(LinuxTestCase):
     """"粘贴入内" reads another program's clipboard without waiting for it: the answers
     come in as X events, a large text in pieces (INCR), and the keys keep working
     meanwhile."""
@@ -108,7 +101,7 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
                                             "clipboard-holder"),
                                "--serve", path, target, str(self.PIECE)], name="clipboard-server")
         self.addCleanup(self.x.stop, holder)
-        wait_until(lambda: self.x._alive(holder) and "holding" in self.x.log(holder).splitlines(),
+        wait_until(lambda: self.x.alive(holder) and "holding" in self.x.log(holder).splitlines(),
                    message="clipboard-holder owns the clipboard")
         return holder
 
@@ -122,7 +115,7 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
         try:
             return wait_until(lambda: (t := self.x.clipboard_read()) != self.MARKER and t,
                               timeout=3 * TICK)
-        except xsession.WaitTimeout:
+        except WaitTimeout:
             return ""
 
     def test_paste_in_takes_each_kind_of_offer(self):
@@ -150,8 +143,8 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
                            timeout=3 * PASTE_BOUND, message=f"slot 1 holds the text ({name})")
                 # The slot holds exactly that text: its file after the close.
                 self.assertEqual(self.close_main_window(run), 0)
-                self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
-                                 xsession.tail_file_bytes(expected))
+                self.assertEqual(read(data_file(run.app, TAIL_FILES[0])),
+                                 tail_file_bytes(expected))
 
     def take_in_long_line(self):
         run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
@@ -170,16 +163,16 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
         record = self.wait_pastes(1, timeout=4 * TICK)
         self.assertEqual(record["pastes"], [self.MARKER])
         self.assertEqual(self.close_main_window(run), 0)
-        self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
-                         xsession.tail_file_bytes(LONG_LINE))
+        self.assertEqual(read(data_file(run.app, TAIL_FILES[0])),
+                         tail_file_bytes(LONG_LINE))
 
     def test_the_session_ending_right_after_a_megabyte_line_comes_in_saves_it(self):
         run = self.take_in_long_line()
         self.program.end_session(self.x, run.program)
         self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
                          self.x.log(run.program))
-        self.assertEqual(read(data_file(run.app, "xinglu1.txt")),
-                         xsession.tail_file_bytes(LONG_LINE))
+        self.assertEqual(read(data_file(run.app, TAIL_FILES[0])),
+                         tail_file_bytes(LONG_LINE))
 
     def test_keys_paste_while_paste_in_waits_for_an_owner_that_never_answers(self):
         run = self.launch(tails={1: "一号尾巴", 2: "二号尾巴"})
@@ -199,16 +192,16 @@ class PasteInFromOtherProgramsTest(LinuxPasteTestCase):
         self.assertEqual(record["pastes"], ["二号尾巴", "一号尾巴"])
 
 
-class EditTest(LinuxPasteTestCase):
+class EditTest(LinuxTestCase):
     def test_an_edit_counts_at_the_next_press(self):
         run = self.launch(tails={1: CHINESE})
         self.x.activate(run.main_window)
-        self.click_control(run, TEXT1)
+        self.click_control(run, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text("typed line one")
         self.x.key("Return")
         self.x.type_text("line two")
-        self.click_control(run, CHECK1)
+        self.click_control(run, "Check1")
         self.x.activate(run.target_window)
         self.x.key("F8")
         # Return typed in the text box is a CR LF line end in the slot's text.
@@ -218,7 +211,7 @@ class EditTest(LinuxPasteTestCase):
         self.assertEqual(record["events"], ["F8", "Ctrl+V", "paste", "Ctrl+Return"])
 
 
-class MainWindowTest(LinuxPasteTestCase):
+class MainWindowTest(LinuxTestCase):
     def xprop(self, wid, prop):
         return self.x.run(["xprop", "-id", str(wid), prop]).stdout
 
@@ -237,7 +230,7 @@ class MainWindowTest(LinuxPasteTestCase):
     def test_homepage_button_opens_a_web_address(self):
         run = self.launch()
         self.x.activate(run.main_window)
-        self.click_control(run, HOMEPAGE_BUTTON)
+        self.click_control(run, "Command1")  # "作者主页"
 
         def opened():
             try:
@@ -251,7 +244,7 @@ class MainWindowTest(LinuxPasteTestCase):
         self.assertRegex(addresses[0], r"^https?://[^\s]+$")
 
 
-class CloseTest(LinuxPasteTestCase):
+class CloseTest(LinuxTestCase):
     def test_closing_the_main_window_ends_the_program(self):
         run = self.launch()
         self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
@@ -263,18 +256,17 @@ class CloseTest(LinuxPasteTestCase):
         # slot 3's file, laid down with no bytes, now holds the line end alone.
         for slot, text in ((1, CHINESE), (2, MULTI_LINE), (3, "")):
             with self.subTest(slot=slot):
-                expected = xsession.tail_file_bytes(slot_text(text))
-                self.assertEqual(xsession.read_tail_file(run.app, slot), expected)
-        with open(os.path.join(run.app, "brisvan", "brisvan.ini"), "rb") as f:
+                expected = tail_file_bytes(slot_text(text))
+                self.assertEqual(read_tail_file(run.app, slot), expected)
+        with open(data_file(run.app, OPTIONS_FILE), "rb") as f:
             ini = f.read().decode("gbk").replace("\r\n", "\n").split("\n")
         self.assertIn("[peizhi]", ini)
         for line in ("Check1=1", "Check2=0", "Check3=1"):
             self.assertIn(line, ini)
 
 
-class WaylandNoticeTest(LinuxPasteTestCase):
+class WaylandNoticeTest(LinuxTestCase):
     NOTICE = "当前是 Wayland 会话"
-    APP_TITLE = programs.APP_TITLE
 
     def test_a_wayland_session_is_told_once_and_keys_still_paste(self):
         # Seen from the program, a Wayland session is WAYLAND_DISPLAY beside an
@@ -286,17 +278,17 @@ class WaylandNoticeTest(LinuxPasteTestCase):
                 proc = x.start([os.path.join(app, self.program.executable)], name=f"xinglu-tail-wayland-{said}",
                                env=wayland, cwd=x.path("home"))
                 self.addCleanup(x.stop, proc)
-                self.program.wait_window(x, programs.MAIN_TITLE, proc)
+                self.program.wait_window(x, MAIN_TITLE, proc)
                 if said:
-                    notice = self.program.wait_window(x, self.APP_TITLE, proc)
+                    notice = self.program.wait_window(x, APP_TITLE, proc)
                     x.activate(notice)
                     x.key("Return")
-                    wait_until(lambda: not self.program.find_windows(x, self.APP_TITLE, proc),
+                    wait_until(lambda: not self.program.find_windows(x, APP_TITLE, proc),
                                message="the notice closes with its OK button")
                     said_lines = [l for l in x.log(proc).splitlines() if self.NOTICE in l]
                     self.assertEqual(len(said_lines), 1, x.log(proc))
                 else:
-                    self.assertEqual(self.program.find_windows(x, self.APP_TITLE, proc), [])
+                    self.assertEqual(self.program.find_windows(x, APP_TITLE, proc), [])
                     self.assertNotIn(self.NOTICE, x.log(proc))
                 target = self.program.start_target(x, app)
                 self.addCleanup(x.stop, target.proc)

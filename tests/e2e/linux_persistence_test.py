@@ -10,17 +10,14 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import persistence_cases  # noqa: E402
-import programs  # noqa: E402
-import xsession  # noqa: E402
-from paste_cases import TEXT1  # noqa: E402
-from persistence_cases import data_file, read  # noqa: E402
+import harness
+import persistence_cases
+import programs
+from app_defs import APP_TITLE, DATA_FOLDER, TAIL_FILES, data_file, read, tail_file_bytes
 
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+PROGRAM = programs.LINUX
 
 
 class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
@@ -32,20 +29,20 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         program, main = self.start_shown(app)
         self.x.clipboard_write("粘贴\0的尾巴 pasted")
         self.x.activate(main)
-        self.click(main, TEXT1)
+        self.click(main, "Text1")
         self.x.key("ctrl+a", "ctrl+v")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")),
-                         xsession.tail_file_bytes("粘贴的尾巴 pasted"))
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])),
+                         tail_file_bytes("粘贴的尾巴 pasted"))
 
         # The saved file loads: the window opens and F8 pastes the text without the NUL.
         program, main = self.start_shown(app)
         target = self.program.start_target(self.x, app)
         self.addCleanup(self.x.stop, target.proc)
         self.program.press(self.x, "F8")
-        r = xsession.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
-                                timeout=self.program.step_bound, message="F8 pastes")
+        r = harness.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
+                               timeout=self.program.step_bound, message="F8 pastes")
         self.assertEqual(r["pastes"], ["粘贴的尾巴 pasted"])
         self.x.stop(target.proc)
         self.close(main)
@@ -55,23 +52,23 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         # Unpacked from an archive made on Chinese Windows, the folder's name is GBK
         # bytes, not UTF-8: the program must still find its own folder.
         app = self.program.prepare_app(self.x, tails={1: "旧的尾巴"})
-        gbk = os.path.join(os.fsencode(self.x.tmp), "星鹿仔贴吧小尾巴".encode("gbk"))
+        gbk = os.path.join(os.fsencode(self.x.tmp), APP_TITLE.encode("gbk"))
         with self.assertRaises(UnicodeDecodeError):
             os.path.basename(gbk).decode("utf-8")
         os.rename(app, gbk)
         app = os.fsdecode(gbk)
-        root_had_data = os.path.exists("/brisvan")
+        root_had_data = os.path.exists("/" + DATA_FOLDER)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, TEXT1)
+        self.click(main, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text("kept beside the program")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
-        self.assertEqual(persistence_cases.read(persistence_cases.data_file(app, "xinglu1.txt")),
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])),
                          b"kept beside the program\r\n")
         if not root_had_data:
-            self.assertFalse(os.path.exists("/brisvan"), "nothing written at the root")
+            self.assertFalse(os.path.exists("/" + DATA_FOLDER), "nothing written at the root")
 
 
 if __name__ == "__main__":

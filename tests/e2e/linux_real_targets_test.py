@@ -10,17 +10,12 @@ Needs chromium, mousepad and dbus-daemon (dbus-run-session) besides the other te
 packages. Each class starts its program and its target once.
 """
 
-import os
-import sys
+import programs
+import real_target_cases
+from harness import PageServer, wait_until
+from real_target_cases import REPLY_PAGE, REPLY_TITLE, TARGET_START_BOUND, ReplyPage
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import real_target_cases  # noqa: E402
-from real_target_cases import REPLY_PAGE, REPLY_TITLE, TARGET_START_BOUND, ReplyPage  # noqa: E402
-from windows_cases import PageServer  # noqa: E402
-from xsession import wait_until  # noqa: E402
-
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+PROGRAM = programs.LINUX
 
 
 class LinuxRealTargetTestCase(real_target_cases.RealTargetTestCase):

@@ -15,17 +15,14 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 import os
 import stat
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import xsession  # noqa: E402
-from paste_cases import CHECK1, TEXT1, click_twips  # noqa: E402
-from persistence_cases import OPTIONS_FILE, data_file, read  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402
+import harness
+import programs
+from app_defs import MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, data_file, read, tail_file_bytes
+from programs import click_control
 
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+PROGRAM = programs.LINUX
 
 
 class SessionTestCase(unittest.TestCase):
@@ -35,24 +32,24 @@ class SessionTestCase(unittest.TestCase):
     def setUpClass(cls):
         cls.program.check()
 
-    def click(self, x, main, rect):
-        click_twips(x, main, rect)
+    def click(self, x, main, control):
+        click_control(x, main, "Form1", control)
 
     def edit_slot1(self, x, main, text, tick=True):
         """Replaces slot 1's text by typing and, with `tick`, clicks its option."""
         x.activate(main)
-        self.click(x, main, TEXT1)
+        self.click(x, main, "Text1")
         x.key("ctrl+a")
         x.type_text(text)
         if tick:
-            self.click(x, main, CHECK1)
+            self.click(x, main, "Check1")
 
     def paste_f8(self, x, target, count):
         """Presses F8 in the target and waits for its paste number `count`, with the
         Ctrl+Enter of the ticked option: the program has every edit made before."""
         x.activate(target.window)
         self.program.press(x, "F8")
-        return xsession.wait_until(
+        return harness.wait_until(
             lambda: (r := target.record()) and r["events"].count("Ctrl+Return") >= count and r,
             timeout=self.program.step_bound, message=f"F8 paste {count} arrives")
 
@@ -66,11 +63,11 @@ class XServerGoneTest(SessionTestCase):
             ("a read-only tail file", True, 1),
         ]
         for name, read_only, code in cases:
-            with self.subTest(name), xsession.XSession(name="xserver-gone") as x:
+            with self.subTest(name), harness.XSession(name="xserver-gone") as x:
                 app = self.program.prepare_app(x, tails={1: "旧的尾巴", 2: "二"})
                 # Missing files are created by the save, as at a close.
-                os.remove(data_file(app, "xinglu3.txt"))
-                locked = data_file(app, "xinglu2.txt")
+                os.remove(data_file(app, TAIL_FILES[2]))
+                locked = data_file(app, TAIL_FILES[1])
                 if read_only:
                     os.chmod(locked, stat.S_IRUSR)
                 proc = self.program.start(x, app)
@@ -86,12 +83,12 @@ class XServerGoneTest(SessionTestCase):
                 finally:
                     x.stop(proc)
                     os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
-                self.assertEqual(read(data_file(app, "xinglu1.txt")), b"typed before the end\r\n")
-                self.assertEqual(read(data_file(app, "xinglu3.txt")), b"\r\n")
+                self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"typed before the end\r\n")
+                self.assertEqual(read(data_file(app, TAIL_FILES[2])), b"\r\n")
                 self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
-                self.assertEqual(read(locked), xsession.tail_file_bytes("二"))
+                self.assertEqual(read(locked), tail_file_bytes("二"))
                 if read_only:
-                    self.assertIn("xinglu2.txt", x.log(proc))
+                    self.assertIn(TAIL_FILES[1], x.log(proc))
 
 
 class SessionManager:
@@ -100,8 +97,8 @@ class SessionManager:
     def __init__(self, x, path):
         self.x = x
         self.proc = x.start([path], name="session-manager", stdin=subprocess.PIPE)
-        line = xsession.wait_until(lambda: self.lines() and self.lines()[0],
-                                   message="the session manager listens")
+        line = harness.wait_until(lambda: self.lines() and self.lines()[0],
+                                  message="the session manager listens")
         self.address = line.split("=", 1)[1]
 
     def lines(self):
@@ -112,8 +109,8 @@ class SessionManager:
         self.proc.stdin.flush()
 
     def wait_line(self, line, count=1):
-        xsession.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
-                            message=f"the session manager hears {line!r} ({count})")
+        harness.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
+                           message=f"the session manager hears {line!r} ({count})")
 
 
 class SessionManagerTest(SessionTestCase):
@@ -122,10 +119,10 @@ class SessionManagerTest(SessionTestCase):
         if not os.path.exists(manager_path):
             self.skipTest("session-manager is not built: libsm-dev is missing "
                           "(scripts/install-deps.sh test installs it)")
-        x = self.x = xsession.XSession.for_class(type(self))
+        x = self.x = harness.XSession.for_class(type(self))
         manager = SessionManager(x, manager_path)
         app = self.program.prepare_app(x, tails={1: "旧的尾巴"})
-        os.remove(data_file(app, "xinglu3.txt"))
+        os.remove(data_file(app, TAIL_FILES[2]))
         proc = x.start([os.path.join(app, self.program.executable)], name="xinglu-tail",
                        env={"SESSION_MANAGER": manager.address}, cwd=x.path("home"))
         self.addCleanup(x.stop, proc)
@@ -139,8 +136,8 @@ class SessionManagerTest(SessionTestCase):
         self.paste_f8(x, target, 1)
         manager.send("save")
         manager.wait_line("save-done 1")
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at the request\r\n")
-        self.assertEqual(read(data_file(app, "xinglu3.txt")), b"\r\n")
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"saved at the request\r\n")
+        self.assertEqual(read(data_file(app, TAIL_FILES[2])), b"\r\n")
         self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
         self.assertNotIn("interact-request", manager.lines(), "nothing to tell")
 
@@ -155,7 +152,7 @@ class SessionManagerTest(SessionTestCase):
         # The session ends: the window is unloaded and saved, and the program ends.
         manager.send("die")
         self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), 0, x.log(proc))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited after the cancel\r\n")
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"edited after the cancel\r\n")
 
 
 if __name__ == "__main__":

@@ -9,18 +9,13 @@ shared with Windows.
 TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import single_copy_cases  # noqa: E402
-from linux_paste_test import PROGRAM, LinuxPasteTestCase  # noqa: E402
+import programs
+import single_copy_cases
 
 
-class SingleCopyTest(single_copy_cases.SingleCopyCases, LinuxPasteTestCase):
+class SingleCopyTest(single_copy_cases.SingleCopyCases, programs.LinuxTestCase):
     pass
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    programs.main(programs.LINUX)

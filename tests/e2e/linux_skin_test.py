@@ -5,27 +5,22 @@ programs share are in skin_cases.py; those of the Linux desktop alone are here.
     linux_skin_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
 """
 
-import os
-import sys
+import programs
+import skin_cases
+from app_defs import SKIN_LIBRARY, data_file
+from programs import CHINESE
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import skin_cases  # noqa: E402
-from paste_cases import CHINESE  # noqa: E402
-
-PROGRAM = programs.LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+PROGRAM = programs.LINUX
 
 
-class LinuxSkinTest(skin_cases.SkinCases, paste_cases.PasteTestCase):
-    program = PROGRAM
-    library = "SkinH.so"
+class LinuxSkinTest(skin_cases.SkinCases, programs.LinuxTestCase):
+    library = SKIN_LIBRARY + ".so"
 
     def test_without_the_library_the_reason_is_told_once(self):
         run = self.launch(tails={1: CHINESE},
                           before_start=lambda app: skin_cases.remove_library(app, self.library))
         # The session's log holds every run's output: this run's lines name its folder.
-        library = os.path.join(run.app, "brisvan", "SkinH.so")
+        library = data_file(run.app, self.library)
         notes = [line for line in self.x.log(run.program).splitlines() if library in line]
         self.assertEqual(len(notes), 1, self.x.log(run.program))
         self.assertIn("not skinned", notes[0])

@@ -9,21 +9,16 @@ the Linux desktop alone are here.
 TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
-import os
-import sys
+import programs
+import tray_cases
+from app_defs import APP_TITLE, MAIN_TITLE, TICK, TRAY_MENU, read_tail_file
+from harness import holds_for, wait_until
+from programs import CHINESE, LinuxTestCase, slot_text
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import tray_cases  # noqa: E402
-import xsession  # noqa: E402
-from linux_paste_test import PROGRAM, LinuxPasteTestCase  # noqa: E402
-from paste_cases import CHINESE, TICK, slot_text  # noqa: E402
-from programs import APP_TITLE, MAIN_TITLE  # noqa: E402
-from tray_cases import COMMAND3  # noqa: E402
-from xsession import holds_for, wait_until  # noqa: E402
+PROGRAM = programs.LINUX
 
 
-class TrayTest(tray_cases.TrayCases, LinuxPasteTestCase):
+class TrayTest(tray_cases.TrayCases, LinuxTestCase):
     def test_minimised_by_the_window_manager_it_goes_to_the_tray(self):
         run = self.launch()
         self.x.xdotool("windowminimize", str(run.main_window))
@@ -55,18 +50,17 @@ class TrayTest(tray_cases.TrayCases, LinuxPasteTestCase):
                   message="both copies run")
 
 
-class StatusNotifierTrayTest(LinuxPasteTestCase):
+class StatusNotifierTrayTest(LinuxTestCase):
     """A StatusNotifier host, as KDE, Xfce, LXQt and GNOME with AppIndicator have:
     xfce4-panel's status tray on the session's own D-Bus bus. The host draws the icon
     and its menu itself and tells the program of a click only as an activation."""
 
     session_options = {"notifier": True}
-    MENU_ENTRIES = 2  # 打开, 退出
 
     def in_tray(self, run):
         """Sends the main window to the tray; returns where the panel shows its icon."""
         self.x.activate(run.main_window)
-        self.click_control(run, COMMAND3)
+        self.click_control(run, "Command3")
         wait_until(lambda: not self.program.find_windows(self.x, MAIN_TITLE, run.program),
                    timeout=self.program.step_bound, message="the main window leaves the screen")
         wait_until(lambda: len(self.x.notifier_items()) == 1, timeout=self.program.step_bound,
@@ -86,7 +80,7 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
     def choose(self, index):
         menu = self.host_menu()
         _, _, width, height = self.x.geometry(menu)
-        self.x.click(width // 2, height * (2 * index + 1) // (2 * self.MENU_ENTRIES),
+        self.x.click(width // 2, height * (2 * index + 1) // (2 * len(TRAY_MENU)),
                      window=menu)
 
     def test_a_click_on_the_icon_restores_the_window_and_its_menu_opens_it(self):
@@ -120,7 +114,7 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
     def test_exit_from_the_hosts_menu_keeps_the_edit(self):
         run = self.launch(tails={1: "旧的尾巴"})
         self.x.activate(run.main_window)
-        self.click_control(run, tray_cases.TEXT1)
+        self.click_control(run, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text("kept at the exit")
         icon = self.in_tray(run)
@@ -128,7 +122,7 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
         self.choose(tray_cases.F02)
         self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
                          self.x.log(run.program))
-        self.assertEqual(xsession.read_tail_file(run.app, 1), b"kept at the exit\r\n")
+        self.assertEqual(read_tail_file(run.app, 1), b"kept at the exit\r\n")
         wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
                    message="the icon is removed")
 
@@ -137,7 +131,7 @@ class StatusNotifierTrayTest(LinuxPasteTestCase):
                           timeout=self.program.step_bound, message="the main window comes back")[0]
 
 
-class NoTrayTest(LinuxPasteTestCase):
+class NoTrayTest(LinuxTestCase):
     """A desktop without a notification area: no trayer in the session."""
 
     def wm_state(self, wid):
@@ -147,7 +141,7 @@ class NoTrayTest(LinuxPasteTestCase):
     def test_minimised_without_a_tray_it_stays_on_the_taskbar_and_f8_pastes(self):
         run = self.launch(tails={1: CHINESE})
         self.x.activate(run.main_window)
-        self.click_control(run, COMMAND3)
+        self.click_control(run, "Command3")
         wait_until(lambda: self.wm_state(run.main_window) == "Iconic",
                    timeout=self.program.step_bound, message="the window is minimised")
         # Not hidden: it stays iconic, where the taskbar can bring it back.

@@ -9,18 +9,15 @@ cases are in windows_cases.py.
 
 import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-from tray_cases import TEXT1  # noqa: E402
-import windows_cases  # noqa: E402
-import xsession  # noqa: E402
-from linux_paste_test import PROGRAM  # noqa: E402
-from programs import MAIN_TITLE  # noqa: E402
-from windows_cases import PageServer  # noqa: E402
-from xsession import holds_for, wait_until  # noqa: E402
+import programs
+import windows_cases
+from app_defs import APP_TITLE, HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SPLASH_TITLE, read_tail_file
+from harness import PageServer, holds_for, wait_until
+from programs import click_control
+
+PROGRAM = programs.LINUX
 
 
 class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
@@ -65,10 +62,10 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
         server = PageServer()
         self.addCleanup(server.close)
         app, proc, main = self.start_to_main({"signature": server.url}, raw_tails={1: b"old"})
-        self.click(main, TEXT1)
+        self.click(main, "Form1", "Text1")
         self.x.key("ctrl+a")
         self.x.type_text("edited in this run")
-        page = self.open_window(main, windows_cases.COMMAND2, windows_cases.PAGE_TITLE, proc,
+        page = self.open_window(main, "Command2", PAGE_TITLE, proc,
                                 timeout=self.program.start_bound)
         wait_until(server.pages, timeout=self.program.start_bound, message="the page is requested")
         os.kill(self.helper_pid(proc), signal.SIGKILL)
@@ -88,10 +85,10 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
             self.x, MAIN_TITLE, proc), 1.0, message="told once; the main window stays")
         self.program.close_window(self.x, main)
         self.assertEqual(self.x.wait_exit(proc, timeout=self.step()), 0)
-        self.assertEqual(xsession.read_tail_file(app, 1), b"edited in this run\r\n")
+        self.assertEqual(read_tail_file(app, 1), b"edited in this run\r\n")
 
     def boxes(self, proc):
-        return [w for w in self.program.find_windows(self.x, programs.APP_TITLE, proc)
+        return [w for w in self.program.find_windows(self.x, APP_TITLE, proc)
                 if self.x.window_exists(w)]
 
 
@@ -110,14 +107,12 @@ class XfceWindowsTest(unittest.TestCase):
         x, program = self.x, self.program
         proc = program.start(x, program.prepare_app(x))
         self.addCleanup(x.stop, proc)
-        x.wait_centred(program.wait_window(x, windows_cases.SPLASH_TITLE, proc))
+        x.wait_centred(program.wait_window(x, SPLASH_TITLE, proc))
         main = program.wait_window(x, MAIN_TITLE, proc)
         x.wait_centred(main)
-        left, top, width, height = windows_cases.COMMAND4
         x.activate(main)
-        x.click(windows_cases.px(left + width / 2), windows_cases.px(top + height / 2),
-                window=main)
-        x.wait_centred(program.wait_window(x, windows_cases.HELP_TITLE, proc,
+        click_control(x, main, "Form1", "Command4")
+        x.wait_centred(program.wait_window(x, HELP_TITLE, proc,
                                            timeout=program.step_bound))
 
 

@@ -6,9 +6,9 @@ data folder the program uses.
 
 import os
 
-from paste_cases import TEXT1, click_twips
-from programs import MAIN_TITLE
-from xsession import wait_until
+from app_defs import MAIN_TITLE, TAIL_FILES
+from harness import wait_until
+from programs import click_control
 
 TEXT = "pasted from the download"
 
@@ -20,15 +20,15 @@ class PackageCases:
     def setUpClass(cls):
         cls.x = cls.program.session(cls)
 
-    def click(self, main, rect):
-        click_twips(self.x, main, rect)
+    def click(self, main, control):
+        click_control(self.x, main, "Form1", control)
 
     def paste_and_close(self, proc, data_folder, record_folder):
         """The started program `proc` pastes slot 1 and saves it into `data_folder`."""
         self.addCleanup(self.x.stop, proc)
         main = self.program.wait_window(self.x, MAIN_TITLE, proc)
         self.x.activate(main)
-        self.click(main, TEXT1)
+        self.click(main, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text(TEXT)
 
@@ -43,5 +43,5 @@ class PackageCases:
         self.program.close_window(self.x, main)
         self.assertEqual(self.x.wait_exit(proc, timeout=self.program.step_bound), 0,
                          self.x.log(proc))
-        with open(os.path.join(data_folder, "xinglu1.txt"), "rb") as f:
+        with open(os.path.join(data_folder, TAIL_FILES[0]), "rb") as f:
             self.assertEqual(f.read(), TEXT.encode() + b"\r\n")

@@ -1,166 +1,32 @@
 """Paste cases shared by the Linux and the Windows program: F8, F9, F10 pressed in
 another window paste the slots' texts there.
 
-PasteTestCase starts one program and one target window per test on the desktop of its
-`program` (a programs.LinuxProgram or WineProgram); the *Cases classes hold the test
-bodies and are mixed into a desktop's test module beside a PasteTestCase subclass.
+The *Cases classes hold the test bodies and are mixed into a desktop's test module
+beside a programs.PasteTestCase (LinuxTestCase or WineTestCase), which starts one
+program and one target window per test.
 """
 
-import contextlib
-import json
-import subprocess
-import unittest
+import app_defs
+from app_defs import TICK
+from harness import WaitTimeout, holds_for, wait_until
+from programs import CHINESE, KEYS, PASTE_BOUND, slot_text
 
-import xsession
-from programs import MAIN_TITLE
-from xsession import WaitTimeout, holds_for, wait_until
-
-KEYS = {1: "F8", 2: "F9", 3: "F10"}
 # F10 is the menu key of most programs: while slot 3 holds text the program takes it
 # from the focused application, which then never receives it. F8 and F9 it watches.
 TAKEN = "F10"
-TICK = 0.5  # the poller's interval, seconds
-PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
-
-# The main window's client area and some of its controls, in twips (left, top, width,
-# height), as its definition places them.
-CLIENT_TWIPS = (7170, 8760)
-TEXT1 = (240, 1800, 6735, 1695)
-CHECK1 = (5040, 1440, 1815, 255)
-TEXT3 = (240, 6240, 6735, 1695)
-PASTE_IN3 = (3840, 5880, 855, 255)  # slot 3's "粘贴入内"
 
 # Texts as they stand in the tail files (each file: the text in GBK, then CR LF).
-CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"
 MULTI_LINE = "第一行 first line\r\n第二行 second line\r\n\r\n第四行，前面空一行"
 LONE_LF = "行内的换行\n保留 (a lone LF is part of its line)"
 SLOT_FILES = {1: CHINESE, 2: MULTI_LINE, 3: LONE_LF}
 # A megabyte on one line with no place to break it, as a pasted blob of base64: a text
 # box that lays it out at once is busy for minutes.
 LONG_LINE = ("QmFzZTY0IGJsb2Ig0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN" * 16384)[:1 << 20]
-SPLASH_SECONDS = 3  # the splash shows this long before the main window
-
-
-def click_twips(x, window, rect):
-    """Clicks the middle of a control of the main window given by its twips rectangle,
-    scaled by the window's real width: the program converts twips at the screen's DPI."""
-    scale = x.geometry(window)[2] / CLIENT_TWIPS[0]
-    left, top, width, height = rect
-    # mousemove --sync waits for a move: a pointer already there would never move.
-    x.xdotool("mousemove", "0", "0")
-    x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=window)
 
 
 def received(*keys):
     """The keys of `keys` that reach the target while slot 3 holds text."""
     return [k for k in keys if k != TAKEN]
-
-
-def slot_text(file_text):
-    """The text a slot holds after loading a file written by tail_file_bytes: a tail
-    file is the text followed by one CR LF, and loading takes that line end off."""
-    return file_text
-
-
-class Run:
-    """One started program with its own data folder and a focused target window."""
-
-    def __init__(self, app, program, main_window, target):
-        self.app = app
-        self.program = program
-        self.main_window = main_window
-        self.target = target
-        self.target_window = target.window
-
-    def record(self):
-        return self.target.record()
-
-
-class PasteTestCase(unittest.TestCase):
-    """One session per class; one program and one target per test."""
-
-    program = None  # a programs.Program, set by the desktop's module
-    session_options = {}
-
-    @classmethod
-    def setUpClass(cls):
-        cls.program.check()
-        cls.x = cls.program.session(cls, **cls.session_options)
-
-    def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
-               app=None, main_bound=None, **start_options):
-        """before_start(app) may change the program's folder before the start; `app`, a
-        folder prepare_app made, is started instead of a new one; main_bound: seconds for
-        the main window to show (the program's start bound by default); start_options go
-        to the program's start (cwd, env)."""
-        x, program = self.x, self.program
-        app = app or program.prepare_app(x, tails, options, raw_tails)
-        if before_start:
-            before_start(app)
-        proc = program.start(x, app, **start_options)
-        self.addCleanup(x.stop, proc)
-        main = program.wait_window(x, MAIN_TITLE, proc, timeout=main_bound)
-        target = program.start_target(x, app, target_args)
-        self.addCleanup(x.stop, target.proc)
-        self.run_ = Run(app, proc, main, target)
-        return self.run_
-
-    def press(self, *keys):
-        self.program.press(self.x, *keys)
-
-    @contextlib.contextmanager
-    def own_run(self):
-        """Ends this case's processes when the block ends, also when it fails, so that
-        the next case of a table never shares the display with a leftover program."""
-        try:
-            yield
-        finally:
-            self.doCleanups()
-
-    def click_control(self, run, rect):
-        """Clicks the middle of a control of the main window given by its twips rectangle."""
-        click_twips(self.x, run.main_window, rect)
-
-    def close_main_window(self, run):
-        """Closes the main window; returns the program's exit code."""
-        self.program.close_window(self.x, run.main_window)
-        return self.x.wait_exit(run.program, timeout=self.program.step_bound)
-
-    def wait_record(self, predicate, what, timeout=PASTE_BOUND):
-        """Polls the target's record until `predicate(record)` holds; returns the record."""
-        run = self.run_
-        try:
-            return wait_until(
-                lambda: (r := run.record()) is not None and predicate(r) and r,
-                timeout=timeout,
-                message=what,
-            )
-        except WaitTimeout as e:
-            raise AssertionError(self.diagnose(str(e))) from None
-
-    def wait_pastes(self, count, timeout=PASTE_BOUND):
-        return self.wait_record(lambda r: len(r["pastes"]) >= count, f"{count} paste(s) arrive",
-                                timeout)
-
-    def diagnose(self, message):
-        """A failure message with what the target recorded, a screenshot and the logs."""
-        x, run = self.x, self.run_
-        shot = x.screenshot()
-        folder = x.preserve()
-        code = run.program.poll()
-        state = "still runs" if code is None else f"ended with code {code}"
-        try:
-            clipboard = x.clipboard_read()
-        except subprocess.TimeoutExpired:
-            clipboard = "(its owner does not answer)"
-        if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
-            clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
-        return (
-            f"{message}\n  program {state}\n"
-            f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
-            f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
-            f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
-        )
 
 
 class SlotPasteCases:
@@ -302,7 +168,7 @@ class TakenKeyCases:
         self.assertEqual(self.run_.record()["pastes"], [program.pasted(self.TEXT)])
 
         x.activate(run.main_window)
-        self.click_control(run, TEXT3)
+        self.click_control(run, "Text3")
         x.key("ctrl+a", "Delete")
         x.activate(run.target_window)
         wait_until(lambda: self.press_f10() == "target", timeout=4 * PASTE_BOUND,
@@ -310,7 +176,7 @@ class TakenKeyCases:
 
         x.clipboard_write(self.PASTED_IN)
         x.activate(run.main_window)
-        self.click_control(run, PASTE_IN3)
+        self.click_control(run, "Command10")
         x.activate(run.target_window)
         wait_until(lambda: self.press_f10() == "pasted", timeout=4 * PASTE_BOUND,
                    message="F10 pastes slot 3 again after the paste-in")
@@ -355,9 +221,9 @@ class LongLineCases:
     def test_a_megabyte_line_slows_neither_the_start_nor_the_keys(self):
         # The bounds are for a program that is not frozen, with room for a slow machine.
         run = self.launch(tails={1: LONG_LINE, 2: CHINESE},
-                          main_bound=SPLASH_SECONDS + self.program.step_bound)
+                          main_bound=app_defs.SPLASH_SECONDS + self.program.step_bound)
         self.press("F9")
         record = self.wait_pastes(1)
         self.assertEqual(record["pastes"], [slot_text(CHINESE)])
         self.assertEqual(self.close_main_window(run), 0)
-        self.assertEqual(xsession.read_tail_file(run.app, 1), xsession.tail_file_bytes(LONG_LINE))
+        self.assertEqual(app_defs.read_tail_file(run.app, 1), app_defs.tail_file_bytes(LONG_LINE))

@@ -13,25 +13,10 @@ import shutil
 import stat
 import tempfile
 
-import xsession
-from paste_cases import CHECK1, TEXT1, TICK, click_twips
-from programs import MAIN_TITLE
-from xsession import holds_for, wait_until
-
-OPTIONS_FILE = "brisvan.ini"
-
-
-def data_file(app, name):
-    return os.path.join(app, "brisvan", name)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def snapshot(app):
-    return {n: read(data_file(app, n)) for n in xsession.TAIL_FILES + (OPTIONS_FILE,)}
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file, read,
+                      snapshot, tail_file_bytes)
+from harness import holds_for, wait_until
+from programs import click_control
 
 
 class PersistenceCases:
@@ -57,8 +42,8 @@ class PersistenceCases:
     def wait_exit(self, proc):
         return self.x.wait_exit(proc, timeout=self.program.step_bound)
 
-    def click(self, main, rect):
-        click_twips(self.x, main, rect)
+    def click(self, main, control):
+        click_control(self.x, main, "Form1", control)
 
     def start_and_edit_slot1(self, text, arrange=None):
         """Starts the program on an old tail, replaces slot 1's text and ticks its option.
@@ -68,17 +53,17 @@ class PersistenceCases:
             arrange(app)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, TEXT1)
+        self.click(main, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text(text)
-        self.click(main, CHECK1)
+        self.click(main, "Check1")
         return app, program, main
 
     def test_edits_survive_a_restart(self):
         app, program, main = self.start_and_edit_slot1("edited tail")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"edited tail\r\n")
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"edited tail\r\n")
         self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
         saved = snapshot(app)
 
@@ -105,18 +90,18 @@ class PersistenceCases:
         app, program, _ = self.start_and_edit_slot1("saved at log-out")
         self.program.end_session(self.x, program)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), b"saved at log-out\r\n")
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"saved at log-out\r\n")
         self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
 
     def test_first_start_without_a_data_folder(self):
         app = self.program.prepare_app(self.x)
-        shutil.rmtree(os.path.join(app, "brisvan"))
+        shutil.rmtree(os.path.join(app, DATA_FOLDER))
         data = self.program.data_folder_without_one_beside(self.x, app)
         program, main = self.start_shown(app)
         self.assertFalse(os.path.exists(data))
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
-        for name in xsession.TAIL_FILES:
+        for name in TAIL_FILES:
             self.assertEqual(read(os.path.join(data, name)), b"\r\n", name)
         self.assertEqual(read(os.path.join(data, OPTIONS_FILE)),
                          b"[peizhi]\r\nCheck1=0\r\nCheck2=0\r\nCheck3=0\r\n")
@@ -125,7 +110,7 @@ class PersistenceCases:
         # The texts and options live in a synced folder; the data folder holds
         # relative links to them.
         synced = tempfile.mkdtemp(prefix="synced-", dir=self.x.tmp)
-        names = ("xinglu1.txt", OPTIONS_FILE)
+        names = (TAIL_FILES[0], OPTIONS_FILE)
         links = {}
 
         def link_to_synced(app):
@@ -134,7 +119,7 @@ class PersistenceCases:
             for name in names:
                 os.replace(data_file(app, name), os.path.join(synced, name))
                 links[name] = os.path.relpath(os.path.join(synced, name),
-                                              os.path.join(app, "brisvan"))
+                                              os.path.join(app, DATA_FOLDER))
                 os.symlink(links[name], data_file(app, name))
 
         app, program, main = self.start_and_edit_slot1("through the link", link_to_synced)
@@ -144,18 +129,18 @@ class PersistenceCases:
             path = data_file(app, name)
             self.assertEqual(os.readlink(path) if os.path.islink(path) else "a plain file",
                              links[name], name)
-        self.assertEqual(read(os.path.join(synced, "xinglu1.txt")), b"through the link\r\n")
+        self.assertEqual(read(os.path.join(synced, TAIL_FILES[0])), b"through the link\r\n")
         self.assertIn(b"Check1=1\r\n", read(os.path.join(synced, OPTIONS_FILE)))
         self.assertEqual(sorted(os.listdir(synced)), sorted(names), "no temporary file stays")
 
     def test_read_only_tail_file_at_the_close(self):
         app = self.program.prepare_app(self.x, tails={1: "一", 2: "二", 3: "三"})
-        locked = data_file(app, "xinglu2.txt")
+        locked = data_file(app, TAIL_FILES[1])
         os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
         self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, CHECK1)
+        self.click(main, "Check1")
         self.close(main)
 
         # One message box (the unit tests check that it names the file and nothing
@@ -166,8 +151,8 @@ class PersistenceCases:
         self.x.key("Return")
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
 
-        self.assertEqual(read(locked), xsession.tail_file_bytes("二"))
-        self.assertEqual(read(data_file(app, "xinglu1.txt")), xsession.tail_file_bytes("一"))
+        self.assertEqual(read(locked), tail_file_bytes("二"))
+        self.assertEqual(read(data_file(app, TAIL_FILES[0])), tail_file_bytes("一"))
         self.assertIn(b"Check1=1\r\n", read(data_file(app, OPTIONS_FILE)))
         self.assertFalse(os.path.exists(locked + ".tmp"))
 

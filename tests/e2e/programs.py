@@ -1,4 +1,5 @@
-"""The program under test on its desktop, for the end-to-end tests shared by both builds.
+"""The program under test on its desktop, for the end-to-end tests shared by both builds,
+and the test case that starts it with a target window beside it.
 
 LinuxProgram runs the native program and tail-target in an X session; WineProgram runs
 xinglu-tail.exe and win32_target.exe under Wine in an X session with its own prefix.
@@ -9,9 +10,14 @@ Both offer the same few operations, so that a test body is written once:
     app = program.prepare_app(x, tails={1: "..."})
     proc = program.start(x, app)
     main = program.wait_window(x, MAIN_TITLE, proc)
+    click_control(x, main, "Form1", "Command3")
+
+LINUX and WINE are the programs the test modules run, LinuxTestCase and WineTestCase
+their PasteTestCase: one program and one target per test.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -22,13 +28,34 @@ import sys
 import time
 import unittest
 
-import winesession
-import xsession
-from xsession import wait_until
+import app_defs
+import harness
+from app_defs import APP_TITLE, DATA_FOLDER, MAIN_TITLE, SPLASH_PIXELS
+from harness import WaitTimeout, wait_until
 
-MAIN_TITLE = "星鹿仔贴吧小尾巴        By:Brisvan"
-APP_TITLE = "星鹿仔贴吧小尾巴"  # the program's message boxes, and the splash's title
-SPLASH_PIXELS = (445, 300)  # the splash's size at 96 dpi: 6680 x 4500 twips
+KEYS = {1: "F8", 2: "F9", 3: "F10"}  # each slot's key
+PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
+CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"  # a slot's text as it stands in its file
+
+
+def slot_text(file_text):
+    """The text a slot holds after loading a file written by tail_file_bytes: a tail
+    file is the text followed by one CR LF, and loading takes that line end off."""
+    return file_text
+
+
+def click_control(x, window, form, control, width=None):
+    """Clicks the middle of a control of `window`, the window of definition `form` (a
+    name of app_defs.FORMS), scaled by the window's real width: the program converts
+    twips at the screen's DPI. `width`: the middle of the control's first `width` twips
+    instead (where a label's caption lies)."""
+    definition = app_defs.FORMS[form]
+    scale = x.geometry(window)[2] / definition.client[0]
+    left, top, full_width, height = definition.rect(control)
+    width = full_width if width is None else width
+    # mousemove --sync waits for a move: a pointer already there would never move.
+    x.xdotool("mousemove", "0", "0")
+    x.click(round((left + width / 2) * scale), round((top + height / 2) * scale), window=window)
 
 
 def child_pids(pid):
@@ -100,7 +127,7 @@ class IncrOwner:
         return self.x.log(self.proc).splitlines().count(line)
 
     def wait_lines(self, line, count, timeout=10.0, message=None):
-        wait_until(lambda: self.x._alive(self.proc) and self.lines(line) >= count,
+        wait_until(lambda: self.x.alive(self.proc) and self.lines(line) >= count,
                    timeout=timeout, message=message or f"incr-owner says {line!r} {count} times")
 
     def change(self, text):
@@ -143,7 +170,7 @@ class Program:
             raise FileNotFoundError(f"the program is not built: {program}")
 
     def data_folder_without_one_beside(self, x, app):
-        """The data folder the program in `app` uses when `app` has no brisvan folder."""
+        """The data folder the program in `app` uses when `app` has none beside the program."""
         raise NotImplementedError
 
     def respelled_starts(self, x, app, add_cleanup):
@@ -154,12 +181,12 @@ class Program:
 
     def prepare_app(self, x, tails=None, options=None, raw_tails=None):
         """A fresh copy of the program's folder with its data files laid down."""
-        return xsession.prepare_app(self.app_dir, x.tmp, tails, options, raw_tails)
+        return app_defs.prepare_app(self.app_dir, x.tmp, tails, options, raw_tails)
 
     def wait_window(self, x, title, proc, timeout=None):
         """The window titled `title` of the started program `proc`."""
         def found():
-            x._alive(proc)
+            x.alive(proc)
             return self.find_windows(x, title, proc)
 
         return wait_until(found, timeout=timeout or self.start_bound,
@@ -176,7 +203,7 @@ class Program:
                     continue  # gone since it was found: the splash closing
                 if size != SPLASH_PIXELS:
                     return wid
-            x._alive(proc)
+            x.alive(proc)
             return None
 
         return wait_until(box, timeout=timeout or self.start_bound,
@@ -267,7 +294,7 @@ class LinuxProgram(Program):
             raise FileNotFoundError(f"the program is not built: {program}")
 
     def session(self, test_class, **options):
-        return xsession.XSession.for_class(test_class, **options)
+        return harness.XSession.for_class(test_class, **options)
 
     def start(self, x, app, cwd=None, env=None):
         program = os.path.join(app, self.executable)
@@ -275,7 +302,7 @@ class LinuxProgram(Program):
 
     def data_folder_without_one_beside(self, x, app):
         # The session's XDG_DATA_HOME, as an installed program uses.
-        return x.path("home", ".local", "share", "xinglu-tail", "brisvan")
+        return x.path("home", ".local", "share", app_defs.DATA_HOME_FOLDER)
 
     def respelled_starts(self, x, app, add_cleanup):
         # As installed: no data folder beside the program, so it is in the data home,
@@ -284,7 +311,7 @@ class LinuxProgram(Program):
         data = self.data_folder_without_one_beside(x, app)
         os.makedirs(os.path.dirname(data))
         add_cleanup(shutil.rmtree, os.path.dirname(data))
-        shutil.move(os.path.join(app, "brisvan"), data)
+        shutil.move(os.path.join(app, DATA_FOLDER), data)
         link = x.path("share-link")
         os.symlink(share, link)
         add_cleanup(os.unlink, link)
@@ -303,7 +330,7 @@ class LinuxProgram(Program):
     def hold_clipboard(self, x, app):
         holder = x.start([os.path.join(os.path.dirname(self.target), "clipboard-holder")],
                          name="clipboard-holder")
-        wait_until(lambda: x._alive(holder) and "holding" in x.log(holder).splitlines(),
+        wait_until(lambda: x.alive(holder) and "holding" in x.log(holder).splitlines(),
                    message="clipboard-holder owns the clipboard")
         return holder
 
@@ -337,7 +364,6 @@ class LinuxProgram(Program):
     # The tray menu is a Qt pop-up: an override-redirect window of the program's
     # process on the root window (the tray icon is one too, inside trayer's panel),
     # with its entries one under the other.
-    TRAY_MENU_ENTRIES = 2  # F01, F02
 
     def tray_menu(self, x, proc, wait=False):
         def menu():
@@ -356,7 +382,7 @@ class LinuxProgram(Program):
         menu = self.tray_menu(x, proc, wait=True)
         _, _, width, height = x.geometry(menu)
         # The middle of the entry: the menu's frame is as thick above as below.
-        x.click(width // 2, height * (2 * index + 1) // (2 * self.TRAY_MENU_ENTRIES), window=menu)
+        x.click(width // 2, height * (2 * index + 1) // (2 * len(app_defs.TRAY_MENU)), window=menu)
 
 
 class WineProgram(Program):
@@ -371,7 +397,7 @@ class WineProgram(Program):
                        "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard")
 
     def session(self, test_class, **options):
-        return winesession.WineSession.for_class(test_class, **options)
+        return harness.WineSession.for_class(test_class, **options)
 
     def start(self, x, app, cwd=None, env=None, exe=None):
         """exe: the program's path as Windows names it, when not its Unix path."""
@@ -379,7 +405,7 @@ class WineProgram(Program):
                            cwd=cwd or app, env=env)
 
     def data_folder_without_one_beside(self, x, app):
-        return os.path.join(app, "brisvan")  # portable only: it is made beside it
+        return os.path.join(app, DATA_FOLDER)  # portable only: it is made beside it
 
     def respelled_starts(self, x, app, add_cleanup):
         # A second drive letter for the folder that holds the program's folder, made
@@ -390,12 +416,12 @@ class WineProgram(Program):
         drive = os.path.join(dosdevices, letter + ":")
         os.symlink(os.path.dirname(app), drive)
         add_cleanup(os.unlink, drive)
-        on_z = winesession.windows_path(os.path.join(app, self.executable))
+        on_z = harness.windows_path(os.path.join(app, self.executable))
         on_drive = f"{letter.upper()}:\\{os.path.basename(app)}\\{self.executable}"
         return {"exe": on_z}, [("another drive letter", {"exe": on_drive})]
 
     def _start_target(self, x, record, extra_args):
-        args = [self.target_title, winesession.windows_path(record), *extra_args]
+        args = [self.target_title, harness.windows_path(record), *extra_args]
         return x.start_exe(self.target, args, name="win32_target")
 
     def end_session(self, x, proc):
@@ -407,7 +433,7 @@ class WineProgram(Program):
 
     def hold_clipboard(self, x, app):
         record = os.path.join(app, "holder-record.json")
-        holder = x.start_exe(self.target, [self.holder_title, winesession.windows_path(record),
+        holder = x.start_exe(self.target, [self.holder_title, harness.windows_path(record),
                                            "--hold-clipboard"], name="clipboard-holder")
         target = Target(holder, self.wait_window(x, self.holder_title, holder), record)
         wait_until(lambda: (r := target.record()) and "holding" in r["events"],
@@ -420,8 +446,8 @@ class WineProgram(Program):
         with open(path, "wb") as f:
             f.write(text.encode("utf-8"))
         record = path + ".json"
-        proc = x.start_exe(self.target, [self.offer_title, winesession.windows_path(record),
-                                         "--offer", winesession.windows_path(path)],
+        proc = x.start_exe(self.target, [self.offer_title, harness.windows_path(record),
+                                         "--offer", harness.windows_path(path)],
                            name="clipboard-offer")
         offer = Target(proc, self.wait_window(x, self.offer_title, proc), record)
         wait_until(lambda: (r := offer.record()) and "offered" in r["events"],
@@ -431,8 +457,8 @@ class WineProgram(Program):
     def wait_clipboard_asked(self, x, holder):
         # Windows tells the holder nothing of an open refused to another program: give
         # the click's message two ticks to be handled while the holder stays.
-        xsession.holds_for(lambda: holder.poll() is None, 1.0,
-                           message="the holder keeps the clipboard")
+        harness.holds_for(lambda: holder.poll() is None, 1.0,
+                          message="the holder keeps the clipboard")
 
     def _owners(self, proc):
         return [{}]  # the Windows process is not the one started; titles tell windows apart
@@ -451,8 +477,7 @@ class WineProgram(Program):
 
     # Wine docks the icon in trayer itself (its window belongs to Wine's explorer.exe),
     # so the Program's tray_icons holds. Its pop-up menu is a window of the program's
-    # class without a name.
-    tray_menu_entries = 2  # F01, F02: the menu's entries share its height evenly
+    # class without a name, whose entries share its height evenly.
 
     def tray_menu(self, x, proc, wait=False):
         def menu():
@@ -469,8 +494,148 @@ class WineProgram(Program):
     def choose_menu_entry(self, x, proc, index):
         menu = self.tray_menu(x, proc, wait=True)
         _, _, width, height = x.geometry(menu)
-        x.click(width // 2, round(height * (index + 0.5) / self.tray_menu_entries), window=menu)
+        x.click(width // 2, round(height * (index + 0.5) / len(app_defs.TRAY_MENU)), window=menu)
 
+
+class Run:
+    """One started program with its own data folder and a focused target window."""
+
+    def __init__(self, app, program, main_window, target):
+        self.app = app
+        self.program = program
+        self.main_window = main_window
+        self.target = target
+        self.target_window = target.window
+
+    def record(self):
+        return self.target.record()
+
+
+class PasteTestCase(unittest.TestCase):
+    """One session per class; one program and one target per test. Its `program` is a
+    Program; a case class mixed in beside it holds the test bodies."""
+
+    program = None  # a programs.Program, set by the desktop's module
+    session_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program.check()
+        cls.x = cls.program.session(cls, **cls.session_options)
+
+    def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
+               app=None, main_bound=None, **start_options):
+        """before_start(app) may change the program's folder before the start; `app`, a
+        folder prepare_app made, is started instead of a new one; main_bound: seconds for
+        the main window to show (the program's start bound by default); start_options go
+        to the program's start (cwd, env)."""
+        x, program = self.x, self.program
+        app = app or program.prepare_app(x, tails, options, raw_tails)
+        if before_start:
+            before_start(app)
+        proc = program.start(x, app, **start_options)
+        self.addCleanup(x.stop, proc)
+        main = program.wait_window(x, MAIN_TITLE, proc, timeout=main_bound)
+        target = program.start_target(x, app, target_args)
+        self.addCleanup(x.stop, target.proc)
+        self.run_ = Run(app, proc, main, target)
+        return self.run_
+
+    def press(self, *keys):
+        self.program.press(self.x, *keys)
+
+    @contextlib.contextmanager
+    def own_run(self):
+        """Ends this case's processes when the block ends, also when it fails, so that
+        the next case of a table never shares the display with a leftover program."""
+        try:
+            yield
+        finally:
+            self.doCleanups()
+
+    def click_control(self, run, control, width=None):
+        """Clicks the middle of a control of the main window (see click_control)."""
+        click_control(self.x, run.main_window, "Form1", control, width)
+
+    # --- the main window in the tray ----------------------------------------------------
+
+    def main_shown(self, run):
+        """True while the main window is mapped (on the screen and the taskbar)."""
+        return bool(self.program.find_windows(self.x, MAIN_TITLE, run.program))
+
+    def wait_in_tray(self, run):
+        """Waits until the main window is hidden and its icon docked; returns the icon."""
+        wait_until(lambda: not self.main_shown(run), timeout=self.program.step_bound,
+                   message="the main window leaves the screen")
+        return self.program.tray_icon(self.x, run.program)
+
+    def wait_shown(self, run):
+        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
+                          timeout=self.program.step_bound, message="the main window comes back")[0]
+
+    def icons(self, run):
+        return self.program.tray_icons(self.x, run.program)
+
+    def to_tray(self, run):
+        # Found again: a window back from the tray may be a new X window (Linux).
+        run.main_window = self.wait_shown(run)
+        self.x.activate(run.main_window)
+        self.click_control(run, "Command3")
+        return self.wait_in_tray(run)
+
+    def close_main_window(self, run):
+        """Closes the main window; returns the program's exit code."""
+        self.program.close_window(self.x, run.main_window)
+        return self.x.wait_exit(run.program, timeout=self.program.step_bound)
+
+    def wait_record(self, predicate, what, timeout=PASTE_BOUND):
+        """Polls the target's record until `predicate(record)` holds; returns the record."""
+        run = self.run_
+        try:
+            return wait_until(
+                lambda: (r := run.record()) is not None and predicate(r) and r,
+                timeout=timeout,
+                message=what,
+            )
+        except WaitTimeout as e:
+            raise AssertionError(self.diagnose(str(e))) from None
+
+    def wait_pastes(self, count, timeout=PASTE_BOUND):
+        return self.wait_record(lambda r: len(r["pastes"]) >= count, f"{count} paste(s) arrive",
+                                timeout)
+
+    def diagnose(self, message):
+        """A failure message with what the target recorded, a screenshot and the logs."""
+        x, run = self.x, self.run_
+        shot = x.screenshot()
+        folder = x.preserve()
+        code = run.program.poll()
+        state = "still runs" if code is None else f"ended with code {code}"
+        try:
+            clipboard = x.clipboard_read()
+        except subprocess.TimeoutExpired:
+            clipboard = "(its owner does not answer)"
+        if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
+            clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
+        return (
+            f"{message}\n  program {state}\n"
+            f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
+            f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
+            f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
+        )
+
+
+# The programs the test modules run: main() sets their folders from the command line.
+LINUX = LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET"))
+WINE = WineProgram(os.environ.get("TAIL_WIN_APP_DIR"), os.environ.get("TAIL_WIN_TARGET"))
+
+
+class LinuxTestCase(PasteTestCase):
+    program = LINUX
+
+
+class WineTestCase(PasteTestCase):
+    program = WINE
 
 
 def main(program):

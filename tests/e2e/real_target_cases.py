@@ -11,9 +11,9 @@ import json
 import os
 import unittest
 
-from paste_cases import KEYS, TICK, click_twips
-from programs import MAIN_TITLE
-from xsession import WaitTimeout, holds_for, wait_until
+from app_defs import MAIN_TITLE, TICK
+from harness import WaitTimeout, holds_for, wait_until
+from programs import KEYS, click_control
 
 # The slots' texts: lines in GBK, lines with characters GBK lacks (their tail files are
 # UTF-8 with a byte-order mark, as the program writes them), and both in slot 3.
@@ -22,7 +22,6 @@ TEXTS = {
     2: "表情 😀 不在 GBK 里\r\n第二行 ✨ end",
     3: "三号尾巴 F10\r\n第二行 🎉\r\n第三行",
 }
-CHECK3 = (5040, 5880, 1935, 255)  # slot 3's "插入后直接回帖", twips
 # Bounds of waits that end early once what they wait for has come.
 PASTE_BOUND = 8.0
 TARGET_START_BOUND = 90.0  # a browser's first start on a busy machine
@@ -65,7 +64,7 @@ tell("ready", {{}});
 
 
 class ReplyPage:
-    """What the reply page told the server (windows_cases.PageServer), in its order."""
+    """What the reply page told the server (harness.PageServer), in its order."""
 
     def __init__(self, server):
         self.server = server
@@ -168,7 +167,7 @@ class ReplyPageCases:
             with self.subTest(key=key):
                 self.paste_into_page(key, slot, option)
         self.x.activate(self.main_window)
-        click_twips(self.x, self.main_window, CHECK3)
+        click_control(self.x, self.main_window, "Form1", "Check3")  # slot 3's option
         with self.subTest("F10 unticked"):
             self.paste_into_page("F10", 3, False)
         with self.subTest("F10 held"):

@@ -16,18 +16,12 @@ with the menu the panel shows for it: the panel's corner (linux-tray-notifier.pn
 
 import argparse
 import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import tray_cases  # noqa: E402
-import windows_cases  # noqa: E402
-import winesession  # noqa: E402
-import xsession  # noqa: E402
-from xsession import wait_until  # noqa: E402
-
-from programs import MAIN_TITLE  # noqa: E402
-from windows_cases import HELP_TITLE, PAGE_TITLE, SPLASH_TITLE  # noqa: E402
+import harness
+import programs
+from app_defs import HELP_TITLE, MAIN_TITLE, OPTIONS_FILE, PAGE_TITLE, SPLASH_TITLE, data_file
+from harness import wait_until
+from programs import click_control
 TAILS = {
     1: "—— 来自星鹿仔的小尾巴 ——",
     2: "路过，顶一下！\r\n（按 F9 贴上的第二条小尾巴）",
@@ -42,13 +36,6 @@ border:1px solid #d6deeb;border-radius:4px;list-style:none}</style></head><body>
 <li>今天也要好好吃饭。</li><li>温柔半两，从容一生。</li><li>山高路远，看世界也找自己。</li>
 </ul></body></html>""".encode("utf-8")
 
-
-
-def centre(rect, dpi):
-    """The centre of a control's rectangle in twips, in pixels at `dpi` from its client
-    area's corner."""
-    left, top, width, height = rect
-    return windows_cases.px(left + width / 2, dpi), windows_cases.px(top + height / 2, dpi)
 
 
 def shoot(x, wid, dest, quiet=False):
@@ -76,11 +63,11 @@ def settled(x, wid, dest):
     print(f"  {dest}")
 
 
-def take(program, session, prefix, out, dpi=96):
-    server = windows_cases.PageServer(PAGE, "/signatures?keyword=demo")
+def take(program, session, prefix, out):
+    server = harness.PageServer(PAGE, "/signatures?keyword=demo")
     with session as x:
         app = program.prepare_app(x, tails=TAILS, options={1: 0, 2: 1, 3: 0})
-        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+        with open(data_file(app, OPTIONS_FILE), "ab") as f:
             f.write(f"[web]\r\nsignature={server.url}\r\n".encode("ascii"))
         proc = program.start(x, app)
         splash = x.wait_window(name=SPLASH_TITLE, timeout=program.start_bound, proc=proc)
@@ -89,15 +76,15 @@ def take(program, session, prefix, out, dpi=96):
         x.move_pointer(1, 1)
         settled(x, main, os.path.join(out, f"{prefix}-main.png"))
 
-        x.click(*centre(windows_cases.COMMAND4, dpi), window=main)
+        click_control(x, main, "Form1", "Command4")
         help_window = x.wait_window(name=HELP_TITLE, timeout=program.step_bound, proc=proc)
         x.move_pointer(1, 1)
         settled(x, help_window, os.path.join(out, f"{prefix}-help.png"))
-        x.click(*centre(windows_cases.HELP_CLOSE, dpi), window=help_window)
+        click_control(x, help_window, "Form2", "Command1")
         wait_until(lambda: not x.find_windows(name=HELP_TITLE), timeout=program.step_bound,
                    message="the help window closes")
 
-        x.click(*centre(windows_cases.COMMAND2, dpi), window=main)
+        click_control(x, main, "Form1", "Command2")
         page = x.wait_window(name=PAGE_TITLE, timeout=program.start_bound, proc=proc)
         x.move_pointer(1, 1)
         settled(x, page, os.path.join(out, f"{prefix}-signatures.png"))
@@ -109,13 +96,11 @@ TRAY_CORNER = "300x100+0+0"  # the panel's corner with the icon and its menu
 
 def take_notifier_tray(program, out):
     """The icon in xfce4-panel's status tray, with the menu the panel shows for it."""
-    with xsession.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
+    with harness.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
         proc = program.start(x, program.prepare_app(x, tails=TAILS))
         main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
-        left, top, width, height = tray_cases.COMMAND3  # 后台运行
         x.activate(main)
-        x.click(windows_cases.px(left + width / 2), windows_cases.px(top + height / 2),
-                window=main)
+        click_control(x, main, "Form1", "Command3")  # 后台运行
         left, top, width, height = wait_until(
             lambda: not x.find_windows(name=MAIN_TITLE) and x.panel_icons(),
             timeout=program.step_bound, message="the icon shows in the panel")
@@ -146,17 +131,17 @@ def main():
     if args.linux_app:
         print("Linux:")
         program = programs.LinuxProgram(args.linux_app)
-        take(program, xsession.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
+        take(program, harness.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
         take_notifier_tray(program, args.out)
     if args.windows_app:
         print("Windows (Wine):")
         program = programs.WineProgram(args.windows_app)
-        take(program, winesession.WineSession(name="screenshots-wine", trayer=True), "windows",
+        take(program, harness.WineSession(name="screenshots-wine", trayer=True), "windows",
              args.out)
         print("Windows (Wine) at 150 %:")
-        take(program, winesession.WineSession(name="screenshots-wine-150", trayer=True, dpi=144,
-                                              screen="1920x1536x24"),
-             "windows-150", args.out, dpi=144)
+        take(program, harness.WineSession(name="screenshots-wine-150", trayer=True, dpi=144,
+                                          screen="1920x1536x24"),
+             "windows-150", args.out)
 
 
 if __name__ == "__main__":

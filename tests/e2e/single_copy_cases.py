@@ -3,23 +3,21 @@ program: a second start always ends with the main window shown and the keys live
 whatever the running copy is doing, and a start that names the data folder another way
 finds that copy too.
 
-SingleCopyCases is mixed into a desktop's test module beside a paste_cases.PasteTestCase
-subclass, as tray_cases.TrayCases is; the Program says how a data folder can be named
-another way (programs.Program.respelled_starts).
+SingleCopyCases is mixed into a desktop's test module beside a programs.PasteTestCase
+(LinuxTestCase or WineTestCase), as tray_cases.TrayCases is; the Program says how a data
+folder can be named another way (programs.Program.respelled_starts).
 """
 
 import os
 import stat
 
-import xsession
-from paste_cases import CHINESE, TICK, Run
-from programs import APP_TITLE, MAIN_TITLE, SPLASH_PIXELS
-from tray_cases import TrayHelpers
-from windows_cases import COMMAND2, COMMAND4, HELP_TITLE, PAGE_TITLE, PageServer
-from xsession import holds_for, wait_until
+from app_defs import (APP_TITLE, HELP_TITLE, MAIN_TITLE, OPTIONS_FILE, PAGE_TITLE, SPLASH_PIXELS,
+                      TAIL_FILES, TICK, data_file)
+from harness import PageServer, holds_for, wait_until
+from programs import CHINESE, Run
 
 
-class SingleCopyCases(TrayHelpers):
+class SingleCopyCases:
     session_options = {"trayer": True}
 
     # --- what the cases share ----------------------------------------------------------
@@ -46,7 +44,7 @@ class SingleCopyCases(TrayHelpers):
         """Points the signature page at a server of the test's own."""
         server = PageServer()
         self.addCleanup(server.close)
-        with open(os.path.join(app, "brisvan", "brisvan.ini"), "ab") as f:
+        with open(data_file(app, OPTIONS_FILE), "ab") as f:
             f.write(f"[web]\r\nsignature={server.url}\r\n".encode("gbk"))
 
     # --- the first copy in each state, and a second start there ------------------------
@@ -81,7 +79,7 @@ class SingleCopyCases(TrayHelpers):
         return run
 
     def closed_beside(self, button, title):
-        """The main window closed while the window `button` opens stays open."""
+        """The main window closed while the window its `button` opens stays open."""
         run = self.launch(tails={1: CHINESE}, before_start=self.with_signature_page)
         self.click_control(run, button)
         self.program.wait_window(self.x, title, run.program, timeout=self.program.start_bound)
@@ -98,7 +96,7 @@ class SingleCopyCases(TrayHelpers):
         has ended."""
         x, program = self.x, self.program
         run = self.launch(tails={1: CHINESE, 2: "二"})
-        locked = os.path.join(run.app, "brisvan", xsession.TAIL_FILES[1])
+        locked = data_file(run.app, TAIL_FILES[1])
         os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
         program.close_window(x, run.main_window)
         box = program.wait_message_box(x, run.program, timeout=program.step_bound)
@@ -134,9 +132,9 @@ class SingleCopyCases(TrayHelpers):
         cases = [
             ("the splash", self.at_the_splash),
             ("in the tray", self.in_the_tray),
-            ("main window closed, help open", lambda: self.closed_beside(COMMAND4, HELP_TITLE)),
+            ("main window closed, help open", lambda: self.closed_beside("Command4", HELP_TITLE)),
             ("main window closed, signature page open",
-             lambda: self.closed_beside(COMMAND2, PAGE_TITLE)),
+             lambda: self.closed_beside("Command2", PAGE_TITLE)),
             ("the message that a tail file cannot be read",
              self.message_that_a_tail_file_cannot_be_read),
             ("closing, with a message about a file not saved", self.closing),

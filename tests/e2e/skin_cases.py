@@ -7,36 +7,36 @@ Colours are read from screenshots of the session's screen (ImageMagick's `import
 import os
 import re
 
-from paste_cases import CHINESE, CLIENT_TWIPS, slot_text
-from xsession import WaitTimeout, wait_until
+from app_defs import MAIN, SKIN_FILE, data_file
+from harness import WaitTimeout, wait_until
+from programs import CHINESE, slot_text
 
 # Bare client area: left of slot 2's label, between text box 1 and label 2 (twips).
 BARE_SPOT = (100, 3600)
-# Slot 1's label "①号小尾巴：F8", drawn in red by the program (twips).
-LABEL1 = (240, 1440, 1470, 210)
 SHOW_BOUND = 10.0  # seconds for the window's first paint; bounds a failing wait only
 
 
 def skin_colour(app, key="window.background"):
     """The colour the app's skin file gives `key`, as (r, g, b)."""
-    with open(os.path.join(app, "brisvan", "SkinH.she"), encoding="utf-8-sig") as f:
+    with open(data_file(app, SKIN_FILE), encoding="utf-8-sig") as f:
         m = re.search(rf"^\s*{re.escape(key)}\s*=\s*#([0-9a-fA-F]{{6}})\s*$", f.read(), re.M)
     assert m, f"{key} is not in the default skin file"
     return tuple(int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4))
 
 
 def remove_library(app, name):
-    os.remove(os.path.join(app, "brisvan", name))
+    os.remove(data_file(app, name))
 
 
 class SkinCases:
-    """Mixed into a PasteTestCase of a desktop, which sets `library` (the file name)."""
+    """Mixed into a programs.PasteTestCase of a desktop, which sets `library` (the file
+    name)."""
 
     library = None
 
     def twips_to_screen(self, run, tx, ty):
         left, top, width, _ = self.x.geometry(run.main_window)
-        scale = width / CLIENT_TWIPS[0]
+        scale = width / MAIN.client[0]
         return left + round(tx * scale), top + round(ty * scale)
 
     def bare_colour(self, run):
@@ -55,8 +55,9 @@ class SkinCases:
         self.x.activate(run.main_window)
         self.wait_bare_colour(run, skin_colour(run.app))
         self.x.screenshot(self.x.path("logs", "form1-skinned.png"))
-        left, top, width, height = LABEL1
-        scale = self.x.geometry(run.main_window)[2] / CLIENT_TWIPS[0]
+        # Slot 1's label "①号小尾巴：F8", drawn in red by the program.
+        left, top, width, height = MAIN.rect("Label1")
+        scale = self.x.geometry(run.main_window)[2] / MAIN.client[0]
         at = self.twips_to_screen(run, left, top)
         label = self.x.colours(*at, round(width * scale), round(height * scale))
         reds = [c for c in label if c[0] > 200 and c[1] < 80 and c[2] < 80]

@@ -2,56 +2,22 @@
 Linux and the Windows program. The session has a tray host (trayer) under openbox; the
 program's icon docks in it and is driven with the mouse through xdotool.
 
-TrayCases is mixed into a desktop's test module beside a paste_cases.PasteTestCase
-subclass whose `program` is a programs.LinuxProgram or WineProgram; that Program gives
-the few operations that differ between the desktops (see programs.Program: tray_icon,
-tray_menu, choose_menu_entry).
+TrayCases is mixed into a desktop's test module beside a programs.PasteTestCase
+(LinuxTestCase or WineTestCase); its Program gives the few operations that differ
+between the desktops (see programs.Program: tray_icon, tray_menu, choose_menu_entry),
+and PasteTestCase the steps to the tray and back (to_tray, wait_shown).
 """
 
-import xsession
-from paste_cases import CHINESE, TICK
-from programs import MAIN_TITLE
-from xsession import holds_for, wait_until
+import app_defs
+from app_defs import TICK
+from harness import holds_for, wait_until
+from programs import CHINESE
 
-# Controls of the main window, in twips (left, top, width, height).
-COMMAND3 = (5760, 8160, 1215, 495)  # 后台运行
-COMMAND8 = (3840, 1440, 855, 255)  # slot 1's 粘贴入内
-TEXT1 = (240, 1800, 6735, 1695)
-
-# The tray menu's entries, top to bottom.
-F01, F02 = 0, 1
+# The tray menu's entries, by their place from the top.
+F01, F02 = (app_defs.TRAY_MENU.index(name) for name in ("F01", "F02"))
 
 
-class TrayHelpers:
-    """What the tray's cases share with other cases that send the window to the tray."""
-
-
-    def main_shown(self, run):
-        """True while the main window is mapped (on the screen and the taskbar)."""
-        return bool(self.program.find_windows(self.x, MAIN_TITLE, run.program))
-
-    def wait_in_tray(self, run):
-        """Waits until the main window is hidden and its icon docked; returns the icon."""
-        wait_until(lambda: not self.main_shown(run), timeout=self.program.step_bound,
-                   message="the main window leaves the screen")
-        return self.program.tray_icon(self.x, run.program)
-
-    def wait_shown(self, run):
-        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
-                          timeout=self.program.step_bound, message="the main window comes back")[0]
-
-    def icons(self, run):
-        return self.program.tray_icons(self.x, run.program)
-
-    def to_tray(self, run):
-        # Found again: a window back from the tray may be a new X window (Linux).
-        run.main_window = self.wait_shown(run)
-        self.x.activate(run.main_window)
-        self.click_control(run, COMMAND3)
-        return self.wait_in_tray(run)
-
-
-class TrayCases(TrayHelpers):
+class TrayCases:
     session_options = {"trayer": True}
 
     def test_paste_in_then_background_then_f8_pastes_that_text(self):
@@ -59,7 +25,7 @@ class TrayCases(TrayHelpers):
         text = "剪贴板上的新尾巴 from the clipboard"
         self.x.clipboard_write(text)
         self.x.activate(run.main_window)
-        self.click_control(run, COMMAND8)
+        self.click_control(run, "Command8")
         self.to_tray(run)
         self.assertEqual(len(self.icons(run)), 1)
         self.x.activate(run.target_window)
@@ -104,7 +70,7 @@ class TrayCases(TrayHelpers):
     def test_exit_from_the_menu_keeps_the_edit(self):
         run = self.launch(tails={1: "旧的尾巴"})
         self.x.activate(run.main_window)
-        self.click_control(run, TEXT1)
+        self.click_control(run, "Text1")
         self.x.key("ctrl+a")
         self.x.type_text("kept at the exit")
         icon = self.to_tray(run)
@@ -112,7 +78,7 @@ class TrayCases(TrayHelpers):
         self.program.choose_menu_entry(self.x, run.program, F02)
         self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
                          self.x.log(run.program))
-        self.assertEqual(xsession.read_tail_file(run.app, 1), b"kept at the exit\r\n")
+        self.assertEqual(app_defs.read_tail_file(run.app, 1), b"kept at the exit\r\n")
         wait_until(lambda: not self.icons(run), timeout=self.program.step_bound,
                    message="the icon is removed")
 

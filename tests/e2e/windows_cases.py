@@ -9,108 +9,39 @@ pixels at the session's dots per inch (`dpi`, 96 unless a class says otherwise: 
 twips to the pixel).
 """
 
-import http.server
 import os
 import re
 import subprocess
-import threading
 
-import xsession
-from programs import APP_TITLE, MAIN_TITLE
-from xsession import holds_for, wait_until
+import app_defs
+from app_defs import HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SPLASH_TITLE, data_file, pixels
+from harness import PageServer, holds_for, wait_until
+from programs import click_control
 
-SPLASH_TITLE = APP_TITLE
-HELP_TITLE = "介绍与帮助"
-PAGE_TITLE = "星鹿仔贴吧小尾巴    个性签名大全"
-SPLASH_CLIENT = (6680, 4500)
-HELP_CLIENT = (5445, 5940)
-PAGE_CLIENT = (8475, 8490)
-PAGE_CORNER = (3465, 675)  # the signature page's client area on the screen
-# Controls, (left, top, width, height) in their window's client area, in twips.
-COMMAND2 = (240, 8160, 1335, 495)  # "签名大全", main window
-COMMAND4 = (2080, 8160, 1335, 495)  # "使用说明", main window
-HELP_CLOSE = (2280, 5400, 1095, 375)  # "关闭"
-PAGE_CLOSE = (3480, 7800, 1575, 495)  # "关闭"
-# The help window's links, inside its panel Picture2 at (240, 2880).
-FORUM_LINK = (240 + 960, 2880 + 1440, 1200, 255)  # "点击进入"
-# The homepage's address (Label8, from 960) near its left end, where the caption
-# "博客：" before it (Label7, from 240 to 1695) lies under it.
-HOMEPAGE_LINK_START = (240 + 960, 2880 + 1800, 180, 255)
+# The help window's link "点击进入" (Label4) and the homepage's address (Label8) near its
+# left end, where the caption "博客：" before it (Label7, to 1695 twips) lies under it:
+# (control, twips from its left edge where the click falls).
+FORUM_LINK = ("Label4", 1200)
+HOMEPAGE_LINK_START = ("Label8", 180)
 FORUM = "https://tieba.example.org/f?kw=test"
 HOMEPAGE = "https://home.example.org/"
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "windows",
-                      "assets")
-# Each window's pictures: the window's title, the control's rectangle in its window's
-# client area (twips; a panel's controls from the panel's corner), the picture's file,
-# and a point near the bottom-right corner of what the window shows of the picture, in
-# the picture's own pixels, where its colour is flat for a pixel or two around.
+ASSETS = os.path.join(app_defs.SOURCE_ROOT, "src", "windows", "assets")
+# Each window's pictures: the window's definition, the control, the picture's file, and
+# a point near the bottom-right corner of what the window shows of the picture, in the
+# picture's own pixels, where its colour is flat for a pixel or two around.
 PICTURES = (
-    # The splash cuts the picture at its client area's right edge (6680 twips).
-    ("splash", SPLASH_TITLE, (0, 0, 6750, 4500), "splash.jpg", (438, 294)),
-    # The window cuts the banner at 7170 twips; its control at 1335 (89 pixels of 90).
-    ("main banner", MAIN_TITLE, (0, 0, 7575, 1335), "banner.png", (470, 88)),
-    # Image2 in panel Picture1 at (240, 120): the frame's right edge, in the icon's blue.
-    ("help icon", HELP_TITLE, (240 + 120, 120 + 360, 1650, 1650), "about-icon.png", (87, 90)),
-    # Image1 in panel Picture2 at (240, 2880): the shoulders, above the link label that
-    # lies over the picture's last rows (from 1440 twips, its row 72).
-    ("help portrait", HELP_TITLE, (240 + 3360, 2880 + 360, 1050, 1125), "portrait.png",
-     (55, 69)),
+    # The splash cuts the picture at its client area's right edge.
+    ("splash", "Form3", "Image1", "splash.jpg", (438, 294)),
+    # The window cuts the banner at its client area's right edge; its control at 1335
+    # twips (89 pixels of 90).
+    ("main banner", "Form1", "Picture1", "banner.png", (470, 88)),
+    # The frame's right edge, in the icon's blue.
+    ("help icon", "Form2", "Image2", "about-icon.png", (87, 90)),
+    # The shoulders, above the link label that lies over the picture's last rows (from
+    # 1440 twips in the panel, its row 72).
+    ("help portrait", "Form2", "Image1", "portrait.png", (55, 69)),
 )
 COLOUR_TOLERANCE = 40  # per channel: JPEG decoders and the scaling's filter differ
-
-# An alert, a confirmation and a script error; then a request that says what the
-# confirmation answered: the page went on, nobody had to close a dialog.
-PAGE = b"""<html><body><p>signatures</p><script>
-alert("alert");
-var answer = confirm("confirm");
-new Image().src = "/after?confirm=" + answer;
-undefinedFunction();
-</script></body></html>"""
-
-
-class PageServer:
-    """Serves `page` (PAGE by default) on 127.0.0.1 and counts the requests, by path.
-    `path` is the address's path and query. What the page POSTs is kept in `posts`, the
-    bodies as bytes, in order of arrival."""
-
-    # A token in the address, as the real one carries: it must never be logged.
-    def __init__(self, page=PAGE, path="/sig?bd_sig=token5f0c3a9e"):
-        self.requests = []
-        self.posts = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                server.requests.append(self.path)
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(page)))
-                self.end_headers()
-                self.wfile.write(page)
-
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length", 0))
-                server.posts.append(self.rfile.read(length))
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_port}{path}"
-
-    def pages(self):
-        return [r for r in self.requests if r.startswith("/sig")]
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-def px(twips, dpi=96):
-    return round(twips * dpi / 1440)
 
 
 def first_colour(txt):
@@ -135,8 +66,7 @@ class WindowsSteps:
         (app folder, process)."""
         x, program = self.x, self.program
         app = program.prepare_app(x, options={1: 0, 2: 0, 3: 0}, raw_tails=raw_tails)
-        ini = os.path.join(app, "brisvan", "brisvan.ini")
-        with open(ini, "ab") as f:
+        with open(data_file(app, app_defs.OPTIONS_FILE), "ab") as f:
             lines = ["[web]"] + [f"{k}={v}" for k, v in (web or {}).items()]
             f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
         proc = program.start(x, app)
@@ -155,17 +85,17 @@ class WindowsSteps:
 
     def open_window(self, main, button, title, proc, timeout=None):
         """Clicks `button` of the main window; the window titled `title` it opens."""
-        self.click(main, button)
+        self.click(main, "Form1", button)
         return self.program.wait_window(self.x, title, proc, timeout=timeout or self.step())
 
     def gone(self, title, proc):
         wait_until(lambda: not self.program.find_windows(self.x, title, proc),
                    timeout=self.step(), message=f"{title} closes")
 
-    def click(self, wid, rect):
-        left, top, width, height = rect
+    def click(self, wid, form, control, width=None):
+        """Clicks a control of window `wid`, whose definition is `form` (see click_control)."""
         self.x.activate(wid)
-        self.x.click(px(left + width / 2, self.dpi), px(top + height / 2, self.dpi), window=wid)
+        click_control(self.x, wid, form, control, width)
 
     def opened(self):
         try:
@@ -174,9 +104,12 @@ class WindowsSteps:
         except FileNotFoundError:
             return []
 
-    def assert_client(self, wid, client):
+    def assert_client(self, wid, form):
+        """The client area of window `wid` is that of definition `form`, at the dpi."""
         _, _, width, height = self.x.geometry(wid)
-        self.assertEqual((width, height), (px(client[0], self.dpi), px(client[1], self.dpi)))
+        client = app_defs.FORMS[form].client
+        self.assertEqual((width, height),
+                         (pixels(client[0], self.dpi), pixels(client[1], self.dpi)))
 
     def assert_centred(self, wid):
         self.x.wait_centred(wid, timeout=self.step())
@@ -194,7 +127,7 @@ class WindowsSteps:
         """Starts the program on `server`'s page and opens the signature page; returns
         (process, main window, page window) once the page is requested."""
         _, proc, main = self.start_to_main({"signature": server.url})
-        page = self.open_window(main, COMMAND2, PAGE_TITLE, proc,
+        page = self.open_window(main, "Command2", PAGE_TITLE, proc,
                                 timeout=self.program.start_bound)
         wait_until(server.pages, timeout=self.program.start_bound,
                    message="the page is requested")
@@ -213,10 +146,11 @@ class WindowsSteps:
         """Waits until every picture of the window titled `title` shows its own colour at
         its point, scaled to the session's dpi from the control's corner."""
         wanted = []
-        for what, window, rect, file, point in PICTURES:
-            if window == title:
+        for what, form, control, file, point in PICTURES:
+            if app_defs.FORMS[form].title == title:
+                rect = app_defs.FORMS[form].rect(control)
                 # The middle of the picture's pixel, on the screen at this dpi.
-                at = tuple(px(rect[i], self.dpi) + int((point[i] + 0.5) * self.dpi / 96)
+                at = tuple(pixels(rect[i], self.dpi) + int((point[i] + 0.5) * self.dpi / 96)
                            for i in (0, 1))
                 wanted.append((what, at, picture_colour(file, point)))
         seen = {}
@@ -246,7 +180,7 @@ class PictureCases(WindowsSteps):
         self.assert_pictures_shown(splash, SPLASH_TITLE, 2.5)
         main = self.program.wait_window(self.x, MAIN_TITLE, proc)
         self.assert_pictures_shown(main, MAIN_TITLE, self.step())
-        helpw = self.open_window(main, COMMAND4, HELP_TITLE, proc)
+        helpw = self.open_window(main, "Command4", HELP_TITLE, proc)
         self.assert_pictures_shown(helpw, HELP_TITLE, self.step())
 
 
@@ -258,7 +192,7 @@ class WindowsCases(PictureCases):
         splash = self.program.wait_window(self.x, SPLASH_TITLE, proc)
         self.assertFalse(self.program.find_windows(self.x, MAIN_TITLE, proc),
                          "the main window waits for the splash")
-        self.assert_client(splash, SPLASH_CLIENT)
+        self.assert_client(splash, "Form3")
         self.assert_centred(splash)
         # No border: the window manager frames it with nothing.
         self.assertIn("= 0, 0, 0, 0", self.xprop(splash, "_NET_FRAME_EXTENTS"))
@@ -271,18 +205,18 @@ class WindowsCases(PictureCases):
 
     def test_the_help_window_opens_its_links_and_closes(self):
         _, proc, main = self.start_to_main({"forum": FORUM, "homepage": HOMEPAGE})
-        helpw = self.open_window(main, COMMAND4, HELP_TITLE, proc)
-        self.assert_client(helpw, HELP_CLIENT)
+        helpw = self.open_window(main, "Command4", HELP_TITLE, proc)
+        self.assert_client(helpw, "Form2")
         self.assert_centred(helpw)
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", self.xprop(helpw, "_NET_WM_STATE"))
-        self.click(helpw, FORUM_LINK)
+        self.click(helpw, "Form2", *FORUM_LINK)
         wait_until(lambda: self.opened() == [FORUM], timeout=self.step(),
                    message="the forum opens")
         # Over the caption's end the link lies on top: the click is the link's.
-        self.click(helpw, HOMEPAGE_LINK_START)
+        self.click(helpw, "Form2", *HOMEPAGE_LINK_START)
         wait_until(lambda: self.opened() == [FORUM, HOMEPAGE], timeout=self.step(),
                    message="the homepage opens")
-        self.click(helpw, HELP_CLOSE)
+        self.click(helpw, "Form2", "Command1")
         self.gone(HELP_TITLE, proc)
         self.assertIsNone(proc.poll(), "the main window keeps the program running")
 
@@ -290,22 +224,22 @@ class WindowsCases(PictureCases):
         server = PageServer()
         self.addCleanup(server.close)
         proc, main, page = self.open_page(server)
-        self.assert_client(page, PAGE_CLIENT)
+        self.assert_client(page, "Form4")
         x, y, _, _ = self.x.geometry(page)
-        self.assertEqual((x, y), (px(PAGE_CORNER[0]), px(PAGE_CORNER[1])))
+        self.assertEqual((x, y), tuple(pixels(v) for v in app_defs.PAGE.corner))
         self.assertEqual(server.pages(), [server.url[server.url.index("/sig"):]])
         self.assert_only(proc, [MAIN_TITLE, PAGE_TITLE], "no dialog window")
         # A second "签名大全" brings the open page forward without reloading it.
         self.x.activate(main)
         self.assertTrue(self.above(main, page))
-        self.click(main, COMMAND2)
+        self.click(main, "Form1", "Command2")
         wait_until(lambda: self.above(page, main), timeout=self.step(),
                    message="the page comes forward")
         holds_for(lambda: len(server.pages()) == 1, 1.0, message="no reload")
         self.assertEqual(len(self.program.find_windows(self.x, PAGE_TITLE, proc)), 1)
-        self.click(page, PAGE_CLOSE)
+        self.click(page, "Form4", "Command1")
         self.gone(PAGE_TITLE, proc)
-        self.open_window(main, COMMAND2, PAGE_TITLE, proc, timeout=self.program.start_bound)
+        self.open_window(main, "Command2", PAGE_TITLE, proc, timeout=self.program.start_bound)
         wait_until(lambda: len(server.pages()) == 2, timeout=self.program.start_bound,
                    message="loaded again")
         self.assertNotIn(server.url, self.x.log(proc), "the address is never logged")
@@ -321,12 +255,12 @@ class WindowsCases(PictureCases):
 
     def test_the_program_runs_until_its_last_window_closes(self):
         app, proc, main = self.start_to_main(raw_tails={1: b"kept"})
-        helpw = self.open_window(main, COMMAND4, HELP_TITLE, proc)
+        helpw = self.open_window(main, "Command4", HELP_TITLE, proc)
         self.program.close_window(self.x, main)
         self.gone(MAIN_TITLE, proc)
         # Written at the main window's close, with the line end a save adds.
-        wait_until(lambda: xsession.read_tail_file(app, 1) == b"kept\r\n",
+        wait_until(lambda: app_defs.read_tail_file(app, 1) == b"kept\r\n",
                    timeout=self.step(), message="the tail files are written")
         holds_for(lambda: proc.poll() is None, 1.0, message="the help window keeps it running")
-        self.click(helpw, HELP_CLOSE)
+        self.click(helpw, "Form2", "Command1")
         self.assertEqual(self.x.wait_exit(proc, timeout=self.step()), 0)

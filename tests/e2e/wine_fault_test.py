@@ -15,38 +15,33 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fault_cases  # noqa: E402
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import winesession  # noqa: E402
+import fault_cases
+import harness
+import programs
+from app_defs import TAIL_FILE_LIMIT
+from programs import WineTestCase
 
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+PROGRAM = programs.WINE
 SAVE_LOOP = os.environ.get("TAIL_WIN_SAVE_LOOP")
 
 
-class WineFaultTestCase(paste_cases.PasteTestCase):
-    program = PROGRAM
-
-
-class HeldClipboardTest(fault_cases.HeldClipboardCases, WineFaultTestCase):
+class HeldClipboardTest(fault_cases.HeldClipboardCases, WineTestCase):
     pass
 
 
-class OddDataFileTest(fault_cases.OddDataFileCases, WineFaultTestCase):
+class OddDataFileTest(fault_cases.OddDataFileCases, WineTestCase):
     pass
 
 
-class RandomPressTest(fault_cases.RandomPressCases, WineFaultTestCase):
+class RandomPressTest(fault_cases.RandomPressCases, WineTestCase):
     pass
 
 
-class DiskFullTest(fault_cases.DiskFullCases, WineFaultTestCase):
+class DiskFullTest(fault_cases.DiskFullCases, WineTestCase):
     pass
 
 
-class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineFaultTestCase):
+class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineTestCase):
     KILLS = 40  # a Windows process's start under Wine takes a good part of a second
 
     def setUp(self):
@@ -55,13 +50,13 @@ class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineFaultTestCas
 
     def start_save_loop(self, app, first, last):
         # `wine` execs the program: the process killed is the Windows program itself.
-        return subprocess.Popen(["wine", SAVE_LOOP, winesession.windows_path(app), str(first),
+        return subprocess.Popen(["wine", SAVE_LOOP, harness.windows_path(app), str(first),
                                  str(last)], env=self.x.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
 
 
-class HugePasteInTest(fault_cases.HugePasteInCases, WineFaultTestCase):
-    LIMIT = fault_cases.tail_file_limit()
+class HugePasteInTest(fault_cases.HugePasteInCases, WineTestCase):
+    LIMIT = TAIL_FILE_LIMIT
     # 2 bytes a character in GBK, as the file holds it, and in UTF-16 on the clipboard.
     CHINESE = fault_cases.repeated_lines("一行中文的小尾巴，星鹿仔贴吧\r\n", LIMIT + 1024 * 1024,
                                          "gbk")
@@ -71,7 +66,7 @@ class HugePasteInTest(fault_cases.HugePasteInCases, WineFaultTestCase):
         pass  # Windows hands the text over at the click
 
 
-class TrayMenuEndTest(fault_cases.TrayMenuEndCases, WineFaultTestCase):
+class TrayMenuEndTest(fault_cases.TrayMenuEndCases, WineTestCase):
     def session_ends(self):
         # Wine's log-off; the X server going away is the Linux program's case alone.
         return [("the session ends", lambda: contextlib.nullcontext(self.x),

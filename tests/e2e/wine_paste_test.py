@@ -15,49 +15,42 @@ TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options. XSESSION_
 keeps each session's folder (logs, screenshots); a failed wait keeps it anyway.
 """
 
-import os
-import sys
+import harness
+import paste_cases
+import programs
+from app_defs import MAIN, TICK, pixels
+from harness import holds_for, wait_until
+from paste_cases import MULTI_LINE
+from programs import CHINESE, WineTestCase, slot_text
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import xsession  # noqa: E402
-from paste_cases import CHINESE, MULTI_LINE, TICK, slot_text  # noqa: E402
-from xsession import holds_for, wait_until  # noqa: E402
-
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+PROGRAM = programs.WINE
 
 
-class WinePasteTestCase(paste_cases.PasteTestCase):
-    program = PROGRAM
-
-
-class SlotPasteTest(paste_cases.SlotPasteCases, WinePasteTestCase):
+class SlotPasteTest(paste_cases.SlotPasteCases, WineTestCase):
     pass
 
 
-class AutoReplyTest(paste_cases.AutoReplyCases, WinePasteTestCase):
+class AutoReplyTest(paste_cases.AutoReplyCases, WineTestCase):
     pass
 
 
-class EmptySlotTest(paste_cases.EmptySlotCases, WinePasteTestCase):
+class EmptySlotTest(paste_cases.EmptySlotCases, WineTestCase):
     pass
 
 
-class SameTickTest(paste_cases.SameTickCases, WinePasteTestCase):
+class SameTickTest(paste_cases.SameTickCases, WineTestCase):
     pass
 
 
-class WatchingTargetTest(paste_cases.WatchingTargetCases, WinePasteTestCase):
+class WatchingTargetTest(paste_cases.WatchingTargetCases, WineTestCase):
     pass
 
 
-class TakenKeyTest(paste_cases.TakenKeyCases, WinePasteTestCase):
+class TakenKeyTest(paste_cases.TakenKeyCases, WineTestCase):
     pass
 
 
-class KeyPollingNeighbourTest(WinePasteTestCase):
+class KeyPollingNeighbourTest(WineTestCase):
     def test_taps_are_seen_while_another_program_polls_the_keys(self):
         # The target asks GetAsyncKeyState every 10 ms and so takes the "pressed since"
         # bit of every tap first; the program still sees each tap.
@@ -69,7 +62,7 @@ class KeyPollingNeighbourTest(WinePasteTestCase):
                          [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(CHINESE)])
 
 
-class CloseTest(WinePasteTestCase):
+class CloseTest(WineTestCase):
     def test_closing_ends_the_program_and_leaves_the_text_on_the_clipboard(self):
         run = self.launch(tails={2: MULTI_LINE})
         self.press("F9")
@@ -79,21 +72,22 @@ class CloseTest(WinePasteTestCase):
         self.assertEqual(self.x.clipboard_read(), PROGRAM.on_x_clipboard(slot_text(MULTI_LINE)))
 
 
-class MainWindowTest(WinePasteTestCase):
+class MainWindowTest(WineTestCase):
     HOMEPAGE = "https://brisvan.example.com/"
 
     def test_client_area_is_the_definition_at_96_dpi_and_centred(self):
         run = self.launch()
         x, y, width, height = self.x.geometry(run.main_window)
-        # 7170 x 8760 twips at 15 twips to the pixel.
-        self.assertEqual((width, height), (478, 584))
-        screen_w, screen_h = (int(v) for v in xsession.DEFAULT_SCREEN.split("x")[:2])
+        # Its size in twips at 15 twips to the pixel.
+        client = tuple(pixels(v) for v in MAIN.client)
+        self.assertEqual((width, height), client)
+        screen_w, screen_h = (int(v) for v in harness.DEFAULT_SCREEN.split("x")[:2])
         # Centred on the work area; the frame openbox adds may shift it a little.
         self.assertLess(abs(x + width / 2 - screen_w / 2), 20)
         self.assertLess(abs(y + height / 2 - screen_h / 2), 40)
         hints = self.x.run(["xprop", "-id", str(run.main_window), "WM_NORMAL_HINTS"]).stdout
-        self.assertIn("minimum size: 478 by 584", hints, "not resizable")
-        self.assertIn("maximum size: 478 by 584", hints, "not resizable")
+        self.assertIn("minimum size: %d by %d" % client, hints, "not resizable")
+        self.assertIn("maximum size: %d by %d" % client, hints, "not resizable")
 
     def test_focus_starts_on_the_homepage_button_and_tab_follows_the_tab_order(self):
         run = self.launch()
@@ -124,13 +118,14 @@ class MainWindowTest(WinePasteTestCase):
         self.assertEqual(record["pastes"], ["typed into Text1"])
 
 
-class HighDpiTest(WinePasteTestCase):
+class HighDpiTest(WineTestCase):
     session_options = {"dpi": 144}
 
     def test_twips_are_converted_at_the_screen_dpi(self):
         run = self.launch(tails={1: CHINESE})
         _, _, width, height = self.x.geometry(run.main_window)
-        self.assertEqual((width, height), (717, 876))  # 7170 x 8760 twips at 10 to the pixel
+        # Its size in twips at 10 twips to the pixel.
+        self.assertEqual((width, height), tuple(pixels(v, 144) for v in MAIN.client))
         self.x.screenshot(self.x.path("logs", "form1-144dpi.png"))
         self.press("F8")
         self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])

@@ -10,21 +10,15 @@ with Linux.
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import persistence_cases  # noqa: E402
-import programs  # noqa: E402
-
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+import persistence_cases
+import programs
 
 
 class WinePersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
-    program = PROGRAM
+    program = programs.WINE
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    programs.main(programs.WINE)

@@ -7,17 +7,12 @@ program with a menu bar: F10 puts it in menu mode unless the program takes the k
 The program and Notepad start once for the class.
 """
 
-import os
-import sys
+import harness
+import programs
+import real_target_cases
+from real_target_cases import TARGET_START_BOUND
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import real_target_cases  # noqa: E402
-import winesession  # noqa: E402
-from real_target_cases import TARGET_START_BOUND  # noqa: E402
-
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+PROGRAM = programs.WINE
 
 
 class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTestCase):
@@ -32,7 +27,7 @@ class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTes
         cls.document = x.path("reply.txt")
         with open(cls.document, "wb") as f:
             f.write(b"\xef\xbb\xbf")
-        editor = x.start_exe("notepad", [winesession.windows_path(cls.document)], name="notepad")
+        editor = x.start_exe("notepad", [harness.windows_path(cls.document)], name="notepad")
         cls.addClassCleanup(x.stop, editor)
         cls.editor = x.wait_window(name="reply.txt - 记事本", timeout=TARGET_START_BOUND,
                                    proc=editor)

@@ -8,18 +8,13 @@ through a second drive letter. The cases are in single_copy_cases.py, shared wit
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import single_copy_cases  # noqa: E402
-from wine_paste_test import PROGRAM, WinePasteTestCase  # noqa: E402
+import programs
+import single_copy_cases
 
 
-class WineSingleCopyTest(single_copy_cases.SingleCopyCases, WinePasteTestCase):
+class WineSingleCopyTest(single_copy_cases.SingleCopyCases, programs.WineTestCase):
     pass
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    programs.main(programs.WINE)

@@ -14,20 +14,17 @@ import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import paste_cases  # noqa: E402
-import programs  # noqa: E402
-import skin_cases  # noqa: E402
-import winesession  # noqa: E402
+import harness
+import programs
+import skin_cases
+from app_defs import SKIN_LIBRARY
 
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+PROGRAM = programs.WINE
 DECOY = os.environ.get("TAIL_SKIN_DECOY")
 
 
-class WineSkinTest(skin_cases.SkinCases, paste_cases.PasteTestCase):
-    program = PROGRAM
-    library = "SkinH.dll"
+class WineSkinTest(skin_cases.SkinCases, programs.WineTestCase):
+    library = SKIN_LIBRARY + ".dll"
 
     @classmethod
     def setUpClass(cls):
@@ -42,7 +39,7 @@ class WineSkinTest(skin_cases.SkinCases, paste_cases.PasteTestCase):
             shutil.copy(DECOY, folder)
         self.addCleanup(self.assert_no_decoy_loaded, decoys)
         return super().launch(cwd=decoys[0],
-                              env={"WINEPATH": winesession.windows_path(decoys[1])}, **options)
+                              env={"WINEPATH": harness.windows_path(decoys[1])}, **options)
 
     def assert_no_decoy_loaded(self, decoys):
         for folder in decoys:

@@ -8,18 +8,13 @@ Wine docks the program's icon; the icon and its menu are driven with the mouse.
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import tray_cases  # noqa: E402
-from wine_paste_test import PROGRAM, WinePasteTestCase  # noqa: E402
+import programs
+import tray_cases
 
 
-class WineTrayTest(tray_cases.TrayCases, WinePasteTestCase):
+class WineTrayTest(tray_cases.TrayCases, programs.WineTestCase):
     pass
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    programs.main(programs.WINE)

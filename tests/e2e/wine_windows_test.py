@@ -8,16 +8,12 @@ shared with Linux; what differs under Wine is said here.
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programs  # noqa: E402
-import windows_cases  # noqa: E402
+import programs
+import windows_cases
 
-PROGRAM = programs.WineProgram(os.environ.get("TAIL_WIN_APP_DIR"),
-                               os.environ.get("TAIL_WIN_TARGET"))
+PROGRAM = programs.WINE
 
 
 class WineWindowsTest(windows_cases.WindowsCases, unittest.TestCase):

@@ -16,14 +16,15 @@ import tempfile
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import package_cases  # noqa: E402
-import programs  # noqa: E402
+import package_cases
+import programs
+from app_defs import DATA_FOLDER, OPTIONS_FILE, SKIN_FILE, SKIN_LIBRARY, TAIL_FILES
 
 ZIP = None
 PROGRAM = programs.WineProgram()
-CONTENTS = ["brisvan/", "brisvan/SkinH.dll", "brisvan/SkinH.she", "xinglu-tail.exe", "使用说明.txt"]
-DATA_FILES = ["brisvan.ini", "xinglu1.txt", "xinglu2.txt", "xinglu3.txt"]
+CONTENTS = [f"{DATA_FOLDER}/", f"{DATA_FOLDER}/{SKIN_LIBRARY}.dll", f"{DATA_FOLDER}/{SKIN_FILE}",
+            "xinglu-tail.exe", "使用说明.txt"]
+DATA_FILES = sorted([OPTIONS_FILE, *TAIL_FILES])
 
 
 class WineZipTest(package_cases.PackageCases, unittest.TestCase):
@@ -41,7 +42,7 @@ class WineZipTest(package_cases.PackageCases, unittest.TestCase):
             self.assertEqual(z.namelist(), CONTENTS)
             guide = z.read("使用说明.txt")
         unpacked = self.unpack()
-        data = os.path.join(unpacked, "brisvan")
+        data = os.path.join(unpacked, DATA_FOLDER)
         # Notepad shows UTF-8 behind a byte-order mark on any Windows; lines end in CR LF.
         self.assertTrue(guide.startswith(b"\xef\xbb\xbf"))
         self.assertNotIn(b"\n", guide.replace(b"\r\n", b""))
@@ -51,21 +52,22 @@ class WineZipTest(package_cases.PackageCases, unittest.TestCase):
         self.program.check()
         proc = self.program.start(self.x, unpacked)
         self.paste_and_close(proc, data, unpacked)
-        self.assertEqual(sorted(os.listdir(unpacked)), ["brisvan", "target-record.json",
+        self.assertEqual(sorted(os.listdir(unpacked)), [DATA_FOLDER, "target-record.json",
                                                         "xinglu-tail.exe", "使用说明.txt"])
         # The slots started empty and the close made every file.
-        self.assertEqual(sorted(os.listdir(data)), ["SkinH.dll", "SkinH.she"] + DATA_FILES)
-        for empty in ("xinglu2.txt", "xinglu3.txt"):
+        self.assertEqual(sorted(os.listdir(data)),
+                         [f"{SKIN_LIBRARY}.dll", SKIN_FILE] + DATA_FILES)
+        for empty in TAIL_FILES[1:]:
             with open(os.path.join(data, empty), "rb") as f:
                 self.assertEqual(f.read(), b"\r\n", empty)
 
     def test_unpacked_over_an_older_folder_it_keeps_the_texts_and_options(self):
         folder = self.unpack()
-        data = os.path.join(folder, "brisvan")
-        mine = {"xinglu1.txt": "第一条小尾巴\r\n".encode("gbk"),
-                "xinglu2.txt": b"\xef\xbb\xbfsecond \xf0\x9f\x99\x82\r\n",
-                "xinglu3.txt": b"\r\n",
-                "brisvan.ini": b"[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=1\r\n"}
+        data = os.path.join(folder, DATA_FOLDER)
+        mine = {TAIL_FILES[0]: "第一条小尾巴\r\n".encode("gbk"),
+                TAIL_FILES[1]: b"\xef\xbb\xbfsecond \xf0\x9f\x99\x82\r\n",
+                TAIL_FILES[2]: b"\r\n",
+                OPTIONS_FILE: b"[peizhi]\r\nCheck1=1\r\nCheck2=0\r\nCheck3=1\r\n"}
         for name, content in mine.items():
             with open(os.path.join(data, name), "wb") as f:
                 f.write(content)

@@ -6,9 +6,9 @@
 #include "platform/fake/fake_window_system.h"
 #include "store/data_folder.h"
 #include "temp_folder.h"
-#include "windows/form1_def.h"
 #include "windows/program.h"
 #include "windows/secondary_defs.h"
+#include "windows/window_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ struct Started {
 };
 
 TEST(WindowDefinitions, TheProgramsWindowsAreSound) {
-    for (const WindowDef* def : {&kForm1, &kForm2, &kForm3, &kForm4})
+    for (const WindowDef* def : allWindowDefs())
         EXPECT_EQ(checkWindowDef(*def), std::vector<std::string>{}) << def->name;
 }
 

@@ -1,11 +1,13 @@
-"""A private X session for end-to-end tests: Xvfb, openbox (or xfwm4), optionally
-trayer (an XEmbed tray) or a StatusNotifier host (xfce4-panel's status tray on its
-own D-Bus session bus).
+"""The end-to-end tests' harness: a private X session (Xvfb, openbox or xfwm4,
+optionally trayer, an XEmbed tray, or a StatusNotifier host: xfce4-panel's status tray
+on its own D-Bus session bus), the same with a private Wine prefix, bounded waits, and
+a page server.
 
-Standard library only. Everything a session starts runs with the session's own
-environment (DISPLAY, a throw-away HOME and XDG folders, a fake xdg-open first in
-PATH) and is ended by its process id when the session closes, also when a test
-fails. Readiness is always polled with a bound, never waited for with a fixed sleep.
+Standard library only, and nothing of the program under test. Everything a session
+starts runs with the session's own environment (DISPLAY, a throw-away HOME and XDG
+folders, a fake xdg-open first in PATH) and is ended by its process id when the session
+closes, also when a test fails. Readiness is always polled with a bound, never waited
+for with a fixed sleep.
 
     with XSession(trayer=True) as x:   # or x = XSession(); x.open(); ...; x.close()
         app = x.start([program], name="app")
@@ -16,9 +18,19 @@ fails. Readiness is always polled with a bound, never waited for with a fixed sl
 In unittest, start one session per class and let class cleanup close it:
 
     cls.x = XSession.for_class(cls)
+
+WineSession adds to it: a fresh WINEPREFIX per session, WINEDEBUG=-all, no .NET or HTML
+installers, the zh_CN.UTF-8 locale (ANSI code page 936, Chinese fonts), and a wineserver
+started by the session in the foreground, so that it too is ended by its id;
+`wineserver -k` ends the prefix's own helper processes first.
+
+    with WineSession() as w:
+        app = w.start_exe(exe, [arg], name="app")
+        wid = w.wait_window(name=TITLE, proc=app)
 """
 
 import collections
+import http.server
 import os
 import re
 import select
@@ -26,6 +38,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 DEFAULT_SCREEN = "1280x1024x24"
@@ -111,6 +124,10 @@ class Processes:
         if proc in self._procs:
             self._procs.remove(proc)
         return proc.returncode
+
+    def running(self):
+        """The processes still known, in the order they were started."""
+        return list(self._procs)
 
     def stop_all(self):
         """Ends every process still known, the most recently started first."""
@@ -285,7 +302,7 @@ class XSession:
         )
         # Its panel is left unmapped at times while no icon is docked: wait for it to exist.
         wait_until(
-            lambda: self._alive(self.trayer) and self.find_windows(
+            lambda: self.alive(self.trayer) and self.find_windows(
                 pid=self.trayer.pid, name="panel", visible=False),
             timeout=15, message="trayer's panel exists")
         return self.trayer
@@ -320,7 +337,7 @@ class XSession:
         self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                "--address=unix:path=" + bus], name="dbus-daemon")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
-        wait_until(lambda: self._alive(self.bus) and self.dbus_call(
+        wait_until(lambda: self.alive(self.bus) and self.dbus_call(
             "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"),
             timeout=15, message="the session bus answers")
 
@@ -335,7 +352,7 @@ class XSession:
         with open(os.path.join(settings, "xfce4-panel.xml"), "w") as f:
             f.write(self.PANEL_SETTINGS.replace("{size}", str(self.PANEL_SIZE)))
         self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
-        wait_until(lambda: self._alive(self.panel) and "true" in self.notifier_property(
+        wait_until(lambda: self.alive(self.panel) and "true" in self.notifier_property(
             "IsStatusNotifierHostRegistered"), timeout=30,
             message="xfce4-panel hosts StatusNotifier items")
         return self.panel
@@ -417,7 +434,8 @@ class XSession:
     def log(self, proc_or_name):
         return self.procs.log(proc_or_name)
 
-    def _alive(self, proc):
+    def alive(self, proc):
+        """True while `proc` runs; fails with its output once it has ended."""
         if proc.poll() is not None:
             raise AssertionError(f"{proc.name} ended with code {proc.returncode}; its output:\n"
                                  + self.log(proc))
@@ -476,7 +494,7 @@ class XSession:
 
         def found():
             if proc is not None:
-                self._alive(proc)
+                self.alive(proc)
             return self.find_windows(name=name, pid=pid, class_name=class_name)
 
         return wait_until(found, timeout=timeout, message=f"window {what} mapped")[0]
@@ -690,49 +708,145 @@ def _read_ppm(data):
     return width, height, data[end + 1:end + 1 + 3 * width * height]
 
 
-# --- the program's folder --------------------------------------------------------------
+# --- Wine ------------------------------------------------------------------------------
 
-TAIL_FILES = ("xinglu1.txt", "xinglu2.txt", "xinglu3.txt")
-
-
-def tail_file_bytes(text):
-    """A tail file as the program writes it: the text in GBK, then CR LF."""
-    return text.encode("gbk") + b"\r\n"
+LOCALE = "zh_CN.UTF-8"
 
 
-def prepare_app(app_dir, dest_root, tails=None, options=None, raw_tails=None):
-    """Copies the program's folder `app_dir` to a fresh folder under `dest_root` and
-    lays down its data files; returns the new folder.
-
-    tails: {slot: text} for slots 1..3, each written as tail_file_bytes(text); a slot
-    not given gets an empty file (the program needs all three).
-    raw_tails: {slot: bytes} written as they are, for odd files.
-    options: {slot: value} written to brisvan.ini as [peizhi] CheckN=value; None
-    writes no options file."""
-    if not os.path.isdir(app_dir):
-        raise FileNotFoundError(f"program folder not found: {app_dir}")
-    dest = tempfile.mkdtemp(prefix="app-", dir=dest_root)
-    shutil.copytree(app_dir, dest, dirs_exist_ok=True, symlinks=True)
-    data = os.path.join(dest, "brisvan")
-    os.makedirs(data, exist_ok=True)
-    tails = tails or {}
-    raw_tails = raw_tails or {}
-    for slot, name in enumerate(TAIL_FILES, start=1):
-        if slot in raw_tails:
-            content = raw_tails[slot]
-        elif slot in tails:
-            content = tail_file_bytes(tails[slot])
-        else:
-            content = b""
-        with open(os.path.join(data, name), "wb") as f:
-            f.write(content)
-    if options is not None:
-        lines = ["[peizhi]"] + [f"Check{slot}={value}" for slot, value in sorted(options.items())]
-        with open(os.path.join(data, "brisvan.ini"), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
-    return dest
+def ensure_locale(name=LOCALE):
+    """Generates the locale with localedef when it is missing (needs root)."""
+    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    wanted = name.lower().replace("utf-8", "utf8")
+    if any(line.lower() == wanted for line in have):
+        return
+    lang, charset = name.split(".")
+    result = subprocess.run(["localedef", "-i", lang, "-f", charset, name],
+                            capture_output=True, text=True)
+    if result.returncode not in (0, 1):  # 1: generated with warnings
+        raise RuntimeError(f"cannot generate the {name} locale (localedef: "
+                           f"{result.stderr.strip()}); run as root or install locales-all")
 
 
-def read_tail_file(app, slot):
-    with open(os.path.join(app, "brisvan", TAIL_FILES[slot - 1]), "rb") as f:
-        return f.read()
+def windows_path(path):
+    """A Unix path as the Wine programs see it, through the Z: drive of a new prefix."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession(XSession):
+    BOOT_TIMEOUT = 120.0  # a first boot takes about 10 s; a loaded CI machine more
+    # Wine takes the size of trayer's panel once, when it embeds an icon, and never again:
+    # a panel that only grows to the icon's width afterwards leaves the icon outside it
+    # in Wine's view, unpainted and deaf to the mouse. A panel of fixed width never grows.
+    TRAYER_WIDTH = ("--widthtype", "pixel", "--width", "96")
+
+    def __init__(self, name="winesession", dpi=None, **kwargs):
+        """dpi: the screen's dots per inch as Wine reports them (96 when not given)."""
+        super().__init__(name=name, **kwargs)
+        self.dpi = dpi
+        self.wineserver = None
+
+    def _start(self):
+        ensure_locale()
+        super()._start()
+        self.env.update(
+            WINEPREFIX=self.path("wineprefix"),
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+            LANG=LOCALE,
+            LC_ALL=LOCALE,
+        )
+        self.env.pop("WINELOADER", None)
+        self.env.pop("WINESERVER", None)
+        # Foreground and persistent: the session owns it and ends it by its id.
+        self.wineserver = self.start(["wineserver", "--foreground", "--persistent"],
+                                     name="wineserver")
+        boot = self.start(["wineboot", "--init"], name="wineboot")
+        code = self.wait_exit(boot, timeout=self.BOOT_TIMEOUT)
+        if code != 0:
+            raise RuntimeError(f"wineboot failed ({code}):\n{self.log(boot)}")
+        if self.dpi:
+            self.set_dpi(self.dpi)
+
+    def set_dpi(self, dpi):
+        """Sets the DPI that programs started from now on see. Wine 8 reads the user's
+        LogPixels (HKCU\\Control Panel\\Desktop) and, only where that is missing, the
+        machine's (HKEY_CURRENT_CONFIG\\Software\\Fonts, 96 in a new prefix): with 120 in
+        the first and 144 in the second, GetDeviceCaps, GetDpiForSystem and
+        GetDpiForWindow all gave 120."""
+        reg = self.start(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                          "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], name="reg")
+        if self.wait_exit(reg, timeout=60) != 0:
+            raise RuntimeError(f"cannot set LogPixels:\n{self.log(reg)}")
+
+    def start_exe(self, exe, args=(), name=None, **popen):
+        """Starts a Windows program of the session under Wine."""
+        return self.start(["wine", exe, *args], name=name or os.path.basename(exe), **popen)
+
+    def close(self):
+        if self.procs and self.wineserver is not None and self.wineserver.poll() is None:
+            # The programs of the tests are ended by their id first, then Wine's own
+            # helpers (services, explorer) by the server, then the server by its id.
+            for proc in reversed(self.procs.running()):
+                if proc is not self.wineserver and proc not in (self.xvfb, self.wm, self.trayer):
+                    self.stop(proc)
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=15,
+                               capture_output=True)
+            except subprocess.TimeoutExpired:
+                pass
+            wait_until(lambda: self.wineserver.poll() is not None, timeout=10,
+                       message="wineserver ends after -k")
+        super().close()
+
+
+# --- a web server of the test's own -------------------------------------------------
+
+# An alert, a confirmation and a script error; then a request that says what the
+# confirmation answered: the page went on, nobody had to close a dialog.
+DIALOG_PAGE = b"""<html><body><p>signatures</p><script>
+alert("alert");
+var answer = confirm("confirm");
+new Image().src = "/after?confirm=" + answer;
+undefinedFunction();
+</script></body></html>"""
+
+
+class PageServer:
+    """Serves `page` (DIALOG_PAGE by default) on 127.0.0.1 and counts the requests, by path.
+    `path` is the address's path and query. What the page POSTs is kept in `posts`, the
+    bodies as bytes, in order of arrival."""
+
+    # A token in the address, as the real one carries: it must never be logged.
+    def __init__(self, page=DIALOG_PAGE, path="/sig?bd_sig=token5f0c3a9e"):
+        self.requests = []
+        self.posts = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", 0))
+                server.posts.append(self.rfile.read(length))
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.httpd.server_port}{path}"
+
+    def pages(self):
+        return [r for r in self.requests if r.startswith("/sig")]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
