@@ -151,6 +151,9 @@ TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTh
         {"Crashed", "    show) kill -9 $$ ;;", "/bin/sh", "意外退出"},
         {"CouldNotStart", "", "/nonexistent/sh", "无法启动"},
     };
+    // The main window stays open: the program goes on after each page window.
+    WindowHandler main;
+    windows.load(kPlainWindow, main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageHandler page;

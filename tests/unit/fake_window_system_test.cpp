@@ -17,7 +17,7 @@ struct FakeHarness : Harness {
     }
     Rect placeOf(Window& w, std::string_view control) override {
         // The fake lays nothing out: the table's twips at 96 dpi, inside the panel.
-        const WindowDef& def = fake(w).def;
+        const WindowDef& def = fake(w).def();
         const ControlDef* c = def.find(control);
         Rect r{twipsToPixels(c->rect.left, 96), twipsToPixels(c->rect.top, 96),
                std::max(1, twipsToPixels(c->rect.width, 96)),
@@ -46,7 +46,7 @@ struct FakeHarness : Harness {
     std::optional<std::pair<std::string, int>> failure() override {
         if (windows.failure.empty())
             return std::nullopt;
-        return std::pair{windows.failure, windows.exitCode.value_or(0)};
+        return std::pair{windows.failure, windows.exitCode().value_or(0)};
     }
 };
 
