@@ -48,6 +48,26 @@ struct FakeHarness : Harness {
             return std::nullopt;
         return std::pair{windows.failure, windows.exitCode().value_or(0)};
     }
+    std::string focused(Window& w) override { return fake(w).focus; }
+    std::optional<int> exitCode() override { return windows.exitCode(); }
+    int programEnd() override {
+        windows.advance(0);
+        return windows.exitCode().value_or(-1);
+    }
+    int trayIcons(Window& w) override {
+        const std::string added = "tray add " + std::string(fake(w).def().name);
+        return static_cast<int>(std::count_if(windows.log.begin(), windows.log.end(),
+                                              [&](auto& l) { return l.starts_with(added); }));
+    }
+    bool breakBrowsers() override {
+        windows.canCreateBrowser = false;
+        return true;
+    }
+    bool browserWindows() override { return true; }
+    bool waitUntil(const std::function<bool()>& done) override {
+        windows.advance(100);
+        return done();
+    }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, WindowSystemCases, FakeHarness);

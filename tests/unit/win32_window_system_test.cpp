@@ -151,14 +151,18 @@ struct Win32Harness : Harness {
             pressButtons(buttons, false, moveTo(spot));
     }
 
-    // Characters as the keyboard's WM_CHAR messages bring them to the focused box.
+    // Characters as the keyboard's WM_CHAR messages bring them to the focused
+    // window: the box, unless it cannot take the focus.
     void type(Window& w, std::string_view control, std::string_view keys) override {
         const HWND box = win32(w).controlWindow(control);
         SetFocus(box);
-        const int end = GetWindowTextLengthW(box);
-        SendMessageW(box, EM_SETSEL, end, end);
+        const HWND focus = GetFocus();
+        if (!focus)
+            return;
+        const int end = GetWindowTextLengthW(focus);
+        SendMessageW(focus, EM_SETSEL, end, end);
         for (const char key : keys)
-            SendMessageW(box, WM_CHAR, static_cast<WPARAM>(key), 1);
+            SendMessageW(focus, WM_CHAR, static_cast<WPARAM>(key), 1);
     }
 
     bool handCursor(Window&) override {
@@ -242,6 +246,40 @@ struct Win32Harness : Harness {
         if (!reported)
             return std::nullopt;
         return std::pair{*reported, windows.exitCode().value_or(0)};
+    }
+
+    std::string focused(Window& w) override {
+        const HWND focus = GetFocus();
+        for (const ControlDef& c : win32(w).def().controls)
+            if (c.kind != ControlKind::Timer && c.kind != ControlKind::Menu && focus &&
+                win32(w).controlWindow(c.name) == focus)
+                return std::string(c.name);
+        return "";
+    }
+    std::optional<int> exitCode() override { return windows.exitCode(); }
+    int programEnd() override {
+        waitUntil([&] { return windows.exitCode().has_value(); });
+        return windows.exitCode().value_or(-1);
+    }
+    // The shell's own answer: how many icons of the window it had to delete.
+    int trayIcons(Window& w) override {
+        int deleted = 0;
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = win32(w).hwnd();
+        data.uID = Win32Window::kTrayIconId;
+        while (deleted < 3 && Shell_NotifyIconW(NIM_DELETE, &data))
+            ++deleted;
+        return deleted;
+    }
+    // A browser here is the system's own control: nothing makes it fail for one window.
+    bool breakBrowsers() override { return false; }
+    bool browserWindows() override { return false; }
+    bool waitUntil(const std::function<bool()>& done) override {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!done() && Clock::now() < deadline)
+            pumpUntil([](const MSG&) { return false; }, 20);
+        return done();
     }
 };
 
@@ -574,62 +612,6 @@ TEST(Win32Layout, EveryOneLineCaptionFitsItsLabelAtEachDpi) {
     }
 }
 
-// A click on Command1 closes the window and then loads the next one, if any.
-struct HandOver : RecordingHandler {
-    WindowSystem* windows = nullptr;
-    RecordingHandler* next = nullptr;
-    std::optional<int> exitWith;
-    void onClick(std::string_view c) override {
-        RecordingHandler::onClick(c);
-        if (c != "Command1")
-            return;
-        window->close();
-        if (next)
-            windows->load(kTestWindow, *next).show();
-        if (exitWith)
-            windows->exit(*exitWith);
-    }
-};
-
-TEST(Win32LastWindow, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler) {
-    Win32Harness harness;
-    RecordingHandler second;
-    HandOver first;
-    first.windows = &harness.windows;
-    first.next = &second;
-    Window& splash = harness.windows.load(kTestWindow, first);
-    splash.show();
-    harness.settle();
-    harness.click(splash, "Command1");
-    harness.settle();
-    EXPECT_FALSE(harness.windows.exitCode()) << "the second window was loaded in time";
-    second.window->close();
-    harness.settle();
-    EXPECT_EQ(harness.windows.exitCode(), 0);
-}
-
-TEST(Win32LastWindow, AnExitInTheHandlerThatClosedItKeepsItsCode) {
-    Win32Harness harness;
-    HandOver only;
-    only.windows = &harness.windows;
-    only.exitWith = 3;
-    Window& w = harness.windows.load(kTestWindow, only);
-    w.show();
-    harness.settle();
-    harness.click(w, "Command1");
-    harness.settle();
-    EXPECT_EQ(harness.windows.exitCode(), 3);
-}
-
-TEST_F(Win32Form, TwoAddsShowOneIcon) {
-    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
-    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
-    EXPECT_TRUE(shellDeletes(form));
-    EXPECT_FALSE(shellDeletes(form)) << "a second icon";
-    window.removeTrayIcon(); // the window thinks it has one: nothing happens
-    window.removeTrayIcon();
-}
-
 TEST_F(Win32Form, TheIconComesBackWhenTheShellRestarts) {
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
@@ -646,25 +628,6 @@ TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
     EXPECT_FALSE(shellDeletes(form));
-}
-
-TEST_F(Win32Form, MenuTextsChangeAndEntriesReachTheHandler) {
-    window.setText("Menu1a", "改过的第一项");
-    window.setText("Menu1", "改过的菜单");
-    EXPECT_EQ(window.text("Menu1a"), "改过的第一项");
-    EXPECT_EQ(window.text("Menu1"), "改过的菜单");
-    EXPECT_EQ(window.text("Menu1b"), "第二项");
-    window.show();
-    harness.settle();
-    handler.events.clear();
-    harness.click(window, "Menu1a");
-    harness.click(window, "Menu1b");
-    EXPECT_EQ(handler.events, (std::vector<std::string>{"click Menu1a", "click Menu1b"}));
-    // A disabled entry cannot be chosen: Enter on it closes the menu.
-    handler.events.clear();
-    window.setEnabled("Menu1a", false);
-    harness.click(window, "Menu1a");
-    EXPECT_EQ(handler.events, std::vector<std::string>{}) << "a greyed entry";
 }
 
 TEST_F(Win32Form, ALineIsDrawnInItsColour) {
