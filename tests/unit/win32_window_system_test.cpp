@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <ole2.h>
 #include <set>
 #include <shellapi.h>
 #include <utility>
@@ -56,6 +57,15 @@ void pressKey(HWND hwnd, WPARAM key) {
 }
 
 struct Win32Harness : Harness {
+    // A browser needs OLE on the thread: started for browser windows only, and
+    // ended after the windows have gone.
+    struct Ole {
+        bool started = false;
+        ~Ole() {
+            if (started)
+                OleUninitialize();
+        }
+    } ole;
     Win32WindowSystem windows{GetModuleHandleW(nullptr), "window system cases"};
     std::optional<std::string> reported;
 
@@ -272,11 +282,20 @@ struct Win32Harness : Harness {
             ++deleted;
         return deleted;
     }
-    // A browser here is the system's own control: nothing makes it fail for one window.
-    bool breakBrowsers() override { return false; }
-    bool browserWindows() override { return false; }
+    // Without OLE on the thread no browser can be made.
+    bool breakBrowsers() override { return !ole.started; }
+    bool browserWindows() override {
+        ole.started = ole.started || SUCCEEDED(OleInitialize(nullptr));
+        WindowHandler probe;
+        try {
+            windows.load(kBrowserTestWindow, probe).close();
+            return true;
+        } catch (const std::runtime_error&) {
+            return false; // this system has no web browser control
+        }
+    }
     bool waitUntil(const std::function<bool()>& done) override {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
         while (!done() && Clock::now() < deadline)
             pumpUntil([](const MSG&) { return false; }, 20);
         return done();
