@@ -169,6 +169,8 @@ struct Harness {
     virtual void type(Window& window, std::string_view control, std::string_view keys) = 0;
     // The control with the keyboard focus in the window, "" for none.
     virtual std::string focused(Window& window) = 0;
+    // The user presses Tab in the window.
+    virtual void pressTab(Window& window) = 0;
     // The code the program ends with, once it is ending.
     virtual std::optional<int> exitCode() = 0;
     // Lets the program run until it ends; the code it ends with (-1: it did not end).
@@ -413,6 +415,21 @@ TYPED_TEST_P(WindowSystemCases, SetFocusReachesAControlTheTabOrderSkipsButNoDisa
     EXPECT_EQ(this->harness.focused(w), "Check1");
 }
 
+TYPED_TEST_P(WindowSystemCases, TabWalksTheTabOrderPastDisabledControlsAndThoseItSkips) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    w.setEnabled("Check1", false);
+    std::vector<std::string> walked;
+    for (int i = 0; i < 4; ++i) {
+        this->harness.pressTab(w);
+        this->harness.settle();
+        walked.push_back(this->harness.focused(w));
+    }
+    // Text2 (tab index -1) is never reached; from the panel's button back to the start.
+    EXPECT_EQ(walked, (std::vector<std::string>{"Command1", "Command2", "Text1", "Command1"}));
+}
+
 TYPED_TEST_P(WindowSystemCases, MenuTextsChangeAndADisabledEntryTakesNoClick) {
     Window& w = this->window;
     w.setText("Menu1a", "改过的第一项");
@@ -628,6 +645,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     ATrayIconAddedTwiceIsShownOnce, ACheckBoxGreyedReadsBackTwoAndAClickTicksIt,
     TheFirstShowFocusesTheFirstEnabledControlInTheTabOrder,
     SetFocusReachesAControlTheTabOrderSkipsButNoDisabledOne,
+    TabWalksTheTabOrderPastDisabledControlsAndThoseItSkips,
     MenuTextsChangeAndADisabledEntryTakesNoClick, ReadOnlyAndDisabledTextBoxesTakeNoKeys,
     AnExceptionInASingleShotEndsTheProgramWithAMessage, AWindowThatCannotBeBuiltLeavesNothingBehind,
     AWindowWithABrowserOffersOnlyItsPage,

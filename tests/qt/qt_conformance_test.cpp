@@ -124,6 +124,10 @@ struct QtHarness : Harness {
         QWidget* focus = qt(w).frame()->focusWidget();
         return focus ? focus->objectName().toStdString() : "";
     }
+    void pressTab(Window& w) override {
+        QWidget* frame = qt(w).frame();
+        QTest::keyClick(frame->focusWidget() ? frame->focusWidget() : frame, Qt::Key_Tab);
+    }
     std::optional<int> exitCode() override { return windows.exitCode(); }
     // The code the event loop ends with, as the program's main returns it.
     int programEnd() override {

@@ -49,6 +49,7 @@ struct FakeHarness : Harness {
         return std::pair{windows.failure, windows.exitCode().value_or(0)};
     }
     std::string focused(Window& w) override { return fake(w).focus; }
+    void pressTab(Window& w) override { fake(w).pressTab(); }
     std::optional<int> exitCode() override { return windows.exitCode(); }
     int programEnd() override {
         windows.advance(0);

@@ -266,6 +266,18 @@ struct Win32Harness : Harness {
                 return std::string(c.name);
         return "";
     }
+    // The key goes to the focused control, and the window system's loop hands it
+    // to the dialog manager, which moves the focus.
+    void pressTab(Window& w) override {
+        const HWND form = win32(w).hwnd();
+        pressKey(GetFocus() ? GetFocus() : form, VK_TAB);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT && !IsDialogMessageW(form, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+    }
     std::optional<int> exitCode() override { return windows.exitCode(); }
     int programEnd() override {
         waitUntil([&] { return windows.exitCode().has_value(); });

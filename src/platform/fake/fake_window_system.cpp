@@ -200,6 +200,19 @@ bool FakeWindow::timerRunning(std::string_view timer) const {
     return loaded_ && control.enabled;
 }
 
+void FakeWindow::pressTab() {
+    const std::vector<const ControlDef*> order = tabOrder();
+    auto from = std::find_if(order.begin(), order.end(),
+                             [&](const ControlDef* c) { return c->name == focus; });
+    const std::size_t start = from == order.end() ? order.size() - 1 : from - order.begin();
+    for (std::size_t i = 1; i <= order.size(); ++i)
+        if (const ControlDef* next = order[(start + i) % order.size()];
+            control(next->name).enabled) {
+            focus = std::string(next->name);
+            return;
+        }
+}
+
 void FakeWindow::trayMouse(TrayMouse event) {
     if (trayTip)
         handle([&] { handler().onTrayIcon(event); });

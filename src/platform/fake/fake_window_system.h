@@ -41,6 +41,9 @@ class FakeWindow : public Window {
     // told as a change; '\b' is Backspace. A disabled or read-only box takes none.
     void type(std::string_view control, std::string_view keys);
     void trayMouse(TrayMouse event);
+    // Tab: the focus goes to the next enabled control in the tab order, from the
+    // last back to the first.
+    void pressTab();
     // A button pressed, or the pointer moved, over a control with mouse events.
     // A move first brings the usual cursor back, as on the desktops.
     void mouseDown(std::string_view control, int buttons);
