@@ -32,7 +32,7 @@ TrayMouse Win32Window::trayMouse(UINT message) {
 
 void Win32Window::createMenus() {
     // A top-level menu is a pop-up; its entries follow it in the table.
-    for (const auto& d : def_.controls) {
+    for (const auto& d : def().controls) {
         if (d.kind != ControlKind::Menu)
             continue;
         Control c(&d);

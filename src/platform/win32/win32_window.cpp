@@ -93,7 +93,7 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
 
 Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
                          WindowHandler& handler)
-    : Window(system, def, handler), system_(system), def_(def), instance_(instance) {
+    : Window(system, def, handler), system_(system), instance_(instance) {
     registerClass(instance, windowProc);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     if (def.border == Border::FixedSingle) {
@@ -169,7 +169,7 @@ void Win32Window::createControls(HINSTANCE instance) {
     // Created in tab order, the window's own first and then the panels': the
     // z-order is the order Tab walks, and a panel exists before its controls.
     std::vector<const ControlDef*> order;
-    for (const auto& d : def_.controls)
+    for (const auto& d : def().controls)
         if (isWindowed(d.kind))
             order.push_back(&d);
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
@@ -182,11 +182,11 @@ void Win32Window::createControls(HINSTANCE instance) {
             return a > b;
         return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
     });
-    controls_.reserve(def_.controls.size());
+    controls_.reserve(def().controls.size());
     for (const ControlDef* d : order)
         createWindowed(instance, *d);
     UINT_PTR timerId = 1;
-    for (const auto& d : def_.controls)
+    for (const auto& d : def().controls)
         if (d.kind == ControlKind::Timer) {
             Control c(&d);
             c.timer = timerId++;
@@ -359,13 +359,13 @@ void Win32Window::fitLabelLine(const Control& c, int width, int height) {
 
 void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
     const int d = static_cast<int>(dpi);
-    const SIZE client{MulDiv(def_.clientWidth, d, 1440), MulDiv(def_.clientHeight, d, 1440)};
+    const SIZE client{MulDiv(def().clientWidth, d, 1440), MulDiv(def().clientHeight, d, 1440)};
     const RECT frame = win32::windowRectFor(client, style_, exStyle_, dpi);
     const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
     POINT at{};
     if (suggested) {
         at = {suggested->left, suggested->top};
-    } else if (def_.centred) {
+    } else if (def().centred) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -374,7 +374,7 @@ void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
               work.top + (work.bottom - work.top - size.cy) / 2};
     } else {
         // The definition places the client area; the frame goes around it.
-        at = {MulDiv(def_.left, d, 1440) + frame.left, MulDiv(def_.top, d, 1440) + frame.top};
+        at = {MulDiv(def().left, d, 1440) + frame.left, MulDiv(def().top, d, 1440) + frame.top};
     }
     SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -412,7 +412,7 @@ const Win32Window::Control& Win32Window::at(std::string_view name) const {
     for (const auto& c : controls_)
         if (c.def->name == name)
             return c;
-    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def().name));
 }
 
 Win32Window::Control& Win32Window::at(std::string_view name) {

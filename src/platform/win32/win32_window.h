@@ -117,7 +117,6 @@ class Win32Window : public Window {
     }
 
     Win32WindowSystem& system_;
-    const WindowDef& def_;
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;
     DWORD style_ = 0, exStyle_ = 0;
