@@ -4,9 +4,13 @@
 // desktop and a fake; for the same table and the same call all three behave alike.
 #include "windows/window_def.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tail {
 
@@ -65,55 +69,80 @@ class WindowHandler {
     virtual void onTrayIcon(TrayMouse /*event*/) {}
 };
 
-// A loaded window. Controls are named as in the window's definition; a name the
-// definition does not have, or a control of a kind that lacks the property, is an
-// error (std::out_of_range) on every window system.
+class WindowSystem;
+
+// A loaded window. Every window system gives the same answers to the same calls:
+// this class checks each call against the window's definition once, and a window
+// system implements only the protected primitives below, for calls already checked.
+//
+// Controls are named as in the window's definition; a name the definition does not
+// have, or a control of a kind that lacks the property (kKindTraits), is an error
+// (std::out_of_range).
+//
+// A window with a browser control may live in another process (on Linux the
+// browser helper runs it): there its controls are out of reach but for the
+// browser's page. So on every window system, such a window's control properties
+// other than navigate are errors (std::logic_error), it has no tray icon, no
+// pop-up menu and no hand cursor, and its state and position are those it last
+// reported: its state changes reach the handler when reported, also at the first
+// show.
 class Window {
   public:
     virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-    // A text box's text (lines separated by CR LF), or a label's or button's caption.
-    // A text box never holds a NUL character: setText drops them.
-    virtual std::string text(std::string_view control) const = 0;
-    virtual void setText(std::string_view control, std::string_view text) = 0;
-    // A check box's value: 0 unticked, 1 ticked, 2 greyed.
-    virtual int value(std::string_view control) const = 0;
-    virtual void setValue(std::string_view control, int value) = 0;
+    const WindowDef& def() const { return def_; }
+
+    // A text box's text (lines separated by CR LF), or a label's, button's, check
+    // box's or menu's caption. No text holds a NUL character: setText drops them.
+    // setText on a text box tells the handler of the change (onChange), once.
+    std::string text(std::string_view control) const;
+    void setText(std::string_view control, std::string_view text);
+    // A check box's value: 0 unticked, 1 ticked, 2 greyed (shown as such where the
+    // desktop can; read back as 2 everywhere). The user's click on a greyed box
+    // ticks it. Another value is an error (std::out_of_range).
+    int value(std::string_view control) const;
+    void setValue(std::string_view control, int value);
     // A disabled control takes no input and no focus; a disabled timer does not tick.
-    virtual void setEnabled(std::string_view control, bool enabled) = 0;
+    void setEnabled(std::string_view control, bool enabled);
     // Text boxes only.
-    virtual void setReadOnly(std::string_view control, bool readOnly) = 0;
-    // Gives the control the keyboard focus, and the window too. The window's own
-    // name gives the window the focus, on the control that had it last.
-    virtual void setFocus(std::string_view control) = 0;
+    void setReadOnly(std::string_view control, bool readOnly);
+    // Gives the control the keyboard focus, and the window too, when the control is
+    // enabled (a disabled one's call does nothing), also one the tab order skips
+    // (tab index -1), as on Windows. The window's own name gives the window the
+    // focus, on the control that had it last; a minimised or hidden window stays so.
+    void setFocus(std::string_view control);
 
-    // The first show places the window (centred, or where its definition says)
-    // and focuses the first control in the tab order; later shows also raise it.
-    virtual void show() = 0;
+    // The first show places the window (centred, or where its definition says),
+    // focuses the first enabled control in the tab order and tells the handler
+    // (onResize); later shows also raise it.
+    void show();
     // Takes the window off the screen and the taskbar; it stays loaded.
-    virtual void hide() = 0;
-    // Unloads the window: its handler's onUnload runs, then it is destroyed.
-    virtual void close() = 0;
+    void hide();
+    // Unloads the window: its handler's onUnload runs, then it is destroyed. A
+    // second close, also one from inside the unload, does nothing.
+    void close();
 
-    virtual WindowState state() const = 0;
-    virtual void minimise() = 0;
+    WindowState state() const;
+    void minimise();
     // Shows the window in its normal state, from minimised or hidden too, and
     // raises it; a window already shown normally stays where it is.
-    virtual void restore() = 0;
+    void restore();
     // The outer window's top-left corner on the screen, in twips. While the window
     // is minimised, wherever the desktop says it is (Windows: far off the screen).
-    virtual TwipsPoint position() const = 0;
-    virtual void move(TwipsPoint to) = 0;
+    TwipsPoint position() const;
+    void move(TwipsPoint to);
 
     // A browser starts loading the page and returns at once. Browsers only.
-    virtual void navigate(std::string_view control, std::string_view url) = 0;
+    void navigate(std::string_view control, std::string_view url);
     // The pointer shows the hand (link) cursor until it next moves. For handlers
     // of mouse events; a move that no handler follows brings the usual cursor back.
-    virtual void showHandCursor() = 0;
+    void showHandCursor();
 
-    // Pops up a menu of the definition at the mouse pointer and returns at once;
-    // a chosen entry arrives as a click of that entry.
-    virtual void popupMenu(std::string_view menu) = 0;
+    // Pops up a menu of the definition (a top-level one) at the mouse pointer and
+    // returns at once; a chosen entry arrives as a click of that entry.
+    void popupMenu(std::string_view menu);
 
     // Shows the window's icon in the notification area with the tip; its mouse
     // events arrive as onTrayIcon. True when the icon is shown, also when it already
@@ -122,9 +151,68 @@ class Window {
     // desktop that shows the icon's menu itself (a status notifier host) shows the
     // window's first menu, whose entries arrive as clicks, and may name the program
     // in the tip instead.
-    virtual bool addTrayIcon(std::string_view tip) = 0;
+    bool addTrayIcon(std::string_view tip);
     // Removes the icon; nothing happens when there is none.
-    virtual void removeTrayIcon() = 0;
+    void removeTrayIcon();
+
+  protected:
+    Window(WindowSystem& system, const WindowDef& def, WindowHandler& handler);
+
+    WindowHandler& handler() const { return handler_; }
+    // Runs one of the handler's events through the window system's guard.
+    template <class F> void runHandler(F&& f);
+    // Whether close() has begun.
+    bool closed() const { return closed_; }
+    // Whether the window holds a browser, with what that rules out (see above).
+    bool holdsBrowser() const { return holdsBrowser_; }
+    // The controls in the tab order, the definition's tab indexes.
+    std::vector<const ControlDef*> tabOrder() const;
+
+    // The primitives. A control given is the definition's own (`&def().controls[i]`),
+    // of a kind that has the property; texts hold no NUL.
+    virtual std::string controlText(const ControlDef& c) const = 0;
+    // Sets the text without telling the handler: the caller does.
+    virtual void setControlText(const ControlDef& c, std::string_view text) = 0;
+    virtual int checkValue(const ControlDef& c) const = 0;
+    virtual void setCheckValue(const ControlDef& c, int value) = 0;
+    virtual void enableControl(const ControlDef& c, bool enabled) = 0;
+    virtual void setTextReadOnly(const ControlDef& c, bool readOnly) = 0;
+    // An enabled control.
+    virtual void focusControl(const ControlDef& c) = 0;
+    virtual void focusWindow() = 0;
+    // `first`: the window's first show, which places it.
+    virtual void showWindow(bool first) = 0;
+    virtual void hideWindow() = 0;
+    // After the handler's unload: the window goes.
+    virtual void destroyWindow() = 0;
+    virtual WindowState windowState() const = 0;
+    virtual void minimiseWindow() = 0;
+    virtual void restoreWindow() = 0;
+    virtual TwipsPoint windowPosition() const = 0;
+    virtual void moveWindow(TwipsPoint to) = 0;
+    virtual void navigateBrowser(const ControlDef& browser, std::string_view url) = 0;
+    virtual void setHandCursor() = 0;
+    virtual void popUp(const ControlDef& menu) = 0;
+    virtual bool showTrayIcon(std::string_view tip) = 0;
+    virtual void hideTrayIcon() = 0;
+
+  private:
+    // The control of that name, else std::out_of_range.
+    const ControlDef& at(std::string_view control) const;
+    // The control of that name, of a kind with the property; reachable in this
+    // process unless `evenInAnother`.
+    const ControlDef& with(std::string_view control, bool KindTraits::*property, const char* what,
+                           bool evenInAnother = false) const;
+    // std::logic_error when the window holds a browser.
+    void reach(std::string_view control, const char* what) const;
+
+    WindowSystem& system_;
+    const WindowDef& def_;
+    WindowHandler& handler_;
+    std::vector<bool> enabled_; // by the control's index in the definition
+    bool holdsBrowser_ = false;
+    bool shown_ = false;
+    bool closed_ = false;
 };
 
 class WindowSystem {
@@ -137,7 +225,8 @@ class WindowSystem {
     // cannot create) is an error, std::runtime_error, and nothing of it stays.
     virtual Window& load(const WindowDef& def, WindowHandler& handler) = 0;
 
-    // Runs `fn` once after `ms` milliseconds, on the UI thread.
+    // Runs `fn` once after `ms` milliseconds, on the UI thread, as a handler: not
+    // once the program is ending, and its exception ends the program.
     virtual void singleShot(int ms, std::function<void()> fn) = 0;
     // Milliseconds on the clock the timers run by: it only goes forward (never with
     // the time of day); its zero is arbitrary.
@@ -146,8 +235,50 @@ class WindowSystem {
     // Ends the program once the current handler returns; no unload runs. The
     // program also ends by itself, with code 0, when no window is loaded once the
     // current handler has returned: a handler may close one window and load another.
-    virtual void exit(int code) = 0;
+    // The first end counts: a later exit, or a failure, keeps its code.
+    void exit(int code);
+    // The code the program ends with, once it is ending.
+    std::optional<int> exitCode() const { return exitCode_; }
+
+    // Runs a handler, or a single-shot function, of a window of this system. None
+    // runs once the program is ending. An exception that escapes it ends the program
+    // with a message that names it (handlerFailureMessage) and code 1.
+    template <class F> void runHandler(F&& f) {
+        if (exitCode_)
+            return;
+        ++handlerDepth_;
+        try {
+            f();
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail("unknown error");
+        }
+        if (--handlerDepth_ == 0)
+            handlersReturned();
+    }
+    // A failure: told once, then the program ends with code 1, unless it is
+    // ending already.
+    void fail(std::string_view what);
+
+  protected:
+    // The program's loop ends with `code`, once the current handler returns.
+    virtual void quit(int code) = 0;
+    // Tells the user of the failure that ends the program; `message` is what to say.
+    virtual void showFailure(std::string_view what, const std::string& message) = 0;
+    // The outermost handler has returned.
+    virtual void handlersReturned() {}
+    // Handlers running, one inside another (or another's modal loop) too.
+    int handlerDepth() const { return handlerDepth_; }
+
+  private:
+    std::optional<int> exitCode_;
+    int handlerDepth_ = 0;
 };
+
+template <class F> void Window::runHandler(F&& f) {
+    system_.runHandler(std::forward<F>(f));
+}
 
 // The words of the message that ends the program after a handler failed.
 std::string handlerFailureMessage(std::string_view what);

@@ -84,30 +84,48 @@ struct WindowDef {
     }
 };
 
-// Kinds that have a text: a text box's, or a caption.
+// What a control of each kind has; every window system decides by this table alone.
+struct KindTraits {
+    bool text;     // a text box's text, or a caption
+    bool value;    // a check box's 0, 1 or 2
+    bool readOnly; // a text box's read-only flag
+    bool focus;    // can have the keyboard focus
+    bool click;    // its clicks reach the window's handler
+    bool mouse;    // its mouse presses and moves reach the window's handler
+    bool page;     // a browser's page
+};
+
+// One row per kind, in ControlKind's order.
+inline constexpr KindTraits kKindTraits[] = {
+    // text, value, read-only, focus, click, mouse, page
+    {true, false, false, false, true, true, false},    // Label
+    {true, false, true, true, false, false, false},    // TextBox
+    {true, false, false, true, true, false, false},    // Button
+    {true, true, false, true, true, false, false},     // CheckBox
+    {false, false, false, false, true, true, false},   // PictureBox
+    {false, false, false, false, true, true, false},   // Image
+    {false, false, false, false, false, false, false}, // Line
+    {false, false, false, false, false, false, false}, // Timer
+    {true, false, false, false, true, false, false},   // Menu
+    {false, false, false, true, false, false, true},   // Browser
+};
+static_assert(sizeof kKindTraits / sizeof kKindTraits[0] ==
+              static_cast<std::size_t>(ControlKind::Browser) + 1);
+
+constexpr const KindTraits& traitsOf(ControlKind kind) {
+    return kKindTraits[static_cast<int>(kind)];
+}
 constexpr bool hasText(ControlKind kind) {
-    return kind == ControlKind::Label || kind == ControlKind::TextBox ||
-           kind == ControlKind::Button || kind == ControlKind::CheckBox ||
-           kind == ControlKind::Menu;
+    return traitsOf(kind).text;
 }
-
-// Kinds that can have the keyboard focus.
 constexpr bool takesFocus(ControlKind kind) {
-    return kind == ControlKind::TextBox || kind == ControlKind::Button ||
-           kind == ControlKind::CheckBox || kind == ControlKind::Browser;
+    return traitsOf(kind).focus;
 }
-
-// Kinds whose clicks reach the window's handler.
 constexpr bool isClickable(ControlKind kind) {
-    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
-           kind == ControlKind::Label || kind == ControlKind::PictureBox ||
-           kind == ControlKind::Image || kind == ControlKind::Menu;
+    return traitsOf(kind).click;
 }
-
-// Kinds whose mouse presses and moves reach the window's handler.
 constexpr bool hasMouseEvents(ControlKind kind) {
-    return kind == ControlKind::Label || kind == ControlKind::PictureBox ||
-           kind == ControlKind::Image;
+    return traitsOf(kind).mouse;
 }
 
 // What is wrong with a definition, one line per fault; empty when it is sound.

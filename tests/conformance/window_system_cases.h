@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,7 +21,8 @@
 namespace tail::conformance {
 
 // A window with one control of every kind: a panel holding a label, a button
-// and a line; a timer; a menu with two entries.
+// and a line; a timer; a menu with two entries; a one-line text box the tab
+// order skips.
 inline constexpr std::array kTestControls = [] {
     using K = ControlKind;
     auto c = [](K kind, std::string_view name, std::string_view caption, Twips rect, int tab,
@@ -39,6 +42,7 @@ inline constexpr std::array kTestControls = [] {
     stopped.interval = 1000;
     ControlDef box = c(K::TextBox, "Text1", "", {120, 120, 3000, 1000}, 0);
     box.multiLine = true;
+    ControlDef line = c(K::TextBox, "Text2", "一行", {1800, 1650, 2400, 400}, -1);
     return std::array{
         box,
         c(K::Button, "Command1", "按钮", {120, 1200, 1500, 400}, 1),
@@ -54,6 +58,7 @@ inline constexpr std::array kTestControls = [] {
         c(K::Menu, "Menu1", "菜单", {}, -1),
         c(K::Menu, "Menu1a", "第一项", {}, -1, "Menu1"),
         c(K::Menu, "Menu1b", "第二项", {}, -1, "Menu1"),
+        line,
     };
 }();
 
@@ -65,12 +70,34 @@ inline const WindowDef kTestWindow{
     .controls = kTestControls,
 };
 
+// A window with a browser, and a button beside it.
+inline constexpr std::array kBrowserControls = [] {
+    ControlDef browser{}, button{};
+    browser.kind = ControlKind::Browser;
+    browser.name = "WebBrowser1";
+    browser.rect = {0, 0, 3000, 3000};
+    browser.tabIndex = 0;
+    button.kind = ControlKind::Button;
+    button.name = "Command1";
+    button.caption = "关闭";
+    button.rect = {0, 3100, 1000, 400};
+    button.tabIndex = 1;
+    return std::array{browser, button};
+}();
+
+inline const WindowDef kBrowserTestWindow{.name = "BrowserForm",
+                                          .caption = "browser",
+                                          .clientWidth = 3000,
+                                          .clientHeight = 3600,
+                                          .controls = kBrowserControls};
+
 // Records what the window system told the handler; a click on Command1 can be
 // made to throw.
 struct RecordingHandler : WindowHandler {
     Window* window = nullptr;
     std::vector<std::string> events;
     bool throwOnClick = false;
+    std::function<void()> command1; // what a click on Command1 does besides
     void onLoad(Window& w) override {
         window = &w;
         events.push_back("load");
@@ -81,6 +108,8 @@ struct RecordingHandler : WindowHandler {
         events.push_back("click " + std::string(c));
         if (throwOnClick && c == "Command1")
             throw std::runtime_error("handler failed on purpose");
+        if (command1 && c == "Command1")
+            command1();
     }
     void onTimer(std::string_view t) override { events.push_back("timer " + std::string(t)); }
     void onChange(std::string_view c) override {
@@ -135,8 +164,26 @@ struct Harness {
     virtual void mouseMove(Window& window, std::string_view control, int buttons) = 0;
     // Whether the pointer shows the hand cursor now.
     virtual bool handCursor(Window& window) = 0;
-    // The user types `keys` (ASCII) into the text box, at the end of its text.
+    // The user types `keys` (ASCII) into the text box, at the end of its text: the
+    // user first clicks into it, and the keys go where the focus is then.
     virtual void type(Window& window, std::string_view control, std::string_view keys) = 0;
+    // The control with the keyboard focus in the window, "" for none.
+    virtual std::string focused(Window& window) = 0;
+    // The user presses Tab in the window.
+    virtual void pressTab(Window& window) = 0;
+    // The code the program ends with, once it is ending.
+    virtual std::optional<int> exitCode() = 0;
+    // Lets the program run until it ends; the code it ends with (-1: it did not end).
+    virtual int programEnd() = 0;
+    // How many icons of the window the notification area shows; it may remove them.
+    virtual int trayIcons(Window& window) = 0;
+    // Makes a window with a browser impossible to build; false where it cannot.
+    virtual bool breakBrowsers() = 0;
+    // Makes windows with a browser loadable; false where they cannot be. A browser
+    // window's helper, where there is one, reports each change of state.
+    virtual bool browserWindows() = 0;
+    // Lets the window system work until `done` holds, for a while at most.
+    virtual bool waitUntil(const std::function<bool()>& done) = 0;
 };
 
 template <class H> class WindowSystemCases : public ::testing::Test {
@@ -270,7 +317,230 @@ TYPED_TEST_P(WindowSystemCases, AnExceptionFromAHandlerEndsTheProgramWithAMessag
 
 TYPED_TEST_P(WindowSystemCases, CloseRunsTheUnloadOnce) {
     this->window.close();
+    this->window.close();
     EXPECT_EQ(this->handler.events, (std::vector<std::string>{"load", "unload"}));
+}
+
+// The splash closes itself and loads the main window from one handler.
+TYPED_TEST_P(WindowSystemCases, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler) {
+    WindowSystem& system = this->harness.system();
+    RecordingHandler first, second;
+    first.command1 = [&] {
+        first.window->close();
+        system.load(kTestWindow, second).show();
+    };
+    Window& splash = system.load(kTestWindow, first);
+    this->window.close();
+    splash.show();
+    this->harness.settle();
+    this->harness.click(splash, "Command1");
+    this->harness.settle();
+    EXPECT_FALSE(this->harness.exitCode()) << "the second window was loaded in time";
+    // Run while the program runs, as the code it ends with is the loop's.
+    system.singleShot(0, [&] { second.window->close(); });
+    EXPECT_EQ(this->harness.programEnd(), 0);
+}
+
+TYPED_TEST_P(WindowSystemCases, TheFirstExitCounts) {
+    WindowSystem& system = this->harness.system();
+    system.singleShot(0, [&] {
+        this->window.close(); // and the last window goes
+        system.exit(3);
+        system.exit(5);
+    });
+    EXPECT_EQ(this->harness.programEnd(), 3);
+    EXPECT_EQ(this->harness.exitCode(), 3);
+}
+
+TYPED_TEST_P(WindowSystemCases, ATrayIconAddedTwiceIsShownOnce) {
+    Window& w = this->window;
+    const bool shown = w.addTrayIcon("已最小化到托盘");
+    EXPECT_EQ(w.addTrayIcon("已最小化到托盘"), shown);
+    EXPECT_EQ(this->harness.trayIcons(w), shown ? 1 : 0);
+}
+
+TYPED_TEST_P(WindowSystemCases, ACheckBoxGreyedReadsBackTwoAndAClickTicksIt) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    for (int value : {1, 2, 0, 2}) {
+        w.setValue("Check1", value);
+        EXPECT_EQ(w.value("Check1"), value);
+    }
+    for (int value : {1, 0, 1}) {
+        this->harness.click(w, "Check1");
+        EXPECT_EQ(w.value("Check1"), value) << "a click ticks a greyed box, then toggles it";
+    }
+    EXPECT_THROW(w.setValue("Check1", 3), std::out_of_range);
+    EXPECT_EQ(w.value("Check1"), 1);
+}
+
+TYPED_TEST_P(WindowSystemCases, TheFirstShowFocusesTheFirstEnabledControlInTheTabOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> disabled;
+        const char* focused;
+    } cases[] = {
+        {"AllEnabled", {}, "Text1"},
+        {"FirstDisabled", {"Text1"}, "Command1"},
+        {"FirstTwoDisabled", {"Text1", "Command1"}, "Check1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandler handler;
+        Window& w = this->harness.system().load(kTestWindow, handler);
+        for (const char* name : c.disabled)
+            w.setEnabled(name, false);
+        w.show();
+        this->harness.settle();
+        EXPECT_EQ(this->harness.focused(w), c.focused);
+        w.close();
+        this->harness.settle();
+    }
+}
+
+TYPED_TEST_P(WindowSystemCases, SetFocusReachesAControlTheTabOrderSkipsButNoDisabledOne) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    w.setFocus("Text2");
+    this->harness.settle();
+    EXPECT_EQ(this->harness.focused(w), "Text2") << "tab index -1";
+    w.setEnabled("Command1", false);
+    w.setFocus("Command1");
+    this->harness.settle();
+    EXPECT_EQ(this->harness.focused(w), "Text2") << "a disabled control takes no focus";
+    w.setFocus("Check1");
+    this->harness.settle();
+    EXPECT_EQ(this->harness.focused(w), "Check1");
+}
+
+TYPED_TEST_P(WindowSystemCases, TabWalksTheTabOrderPastDisabledControlsAndThoseItSkips) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    w.setEnabled("Check1", false);
+    std::vector<std::string> walked;
+    for (int i = 0; i < 4; ++i) {
+        this->harness.pressTab(w);
+        this->harness.settle();
+        walked.push_back(this->harness.focused(w));
+    }
+    // Text2 (tab index -1) is never reached; from the panel's button back to the start.
+    EXPECT_EQ(walked, (std::vector<std::string>{"Command1", "Command2", "Text1", "Command1"}));
+}
+
+TYPED_TEST_P(WindowSystemCases, MenuTextsChangeAndADisabledEntryTakesNoClick) {
+    Window& w = this->window;
+    w.setText("Menu1a", "改过的第一项");
+    w.setText("Menu1", "改过的菜单");
+    EXPECT_EQ(w.text("Menu1a"), "改过的第一项");
+    EXPECT_EQ(w.text("Menu1"), "改过的菜单");
+    EXPECT_EQ(w.text("Menu1b"), "第二项");
+    w.show();
+    this->harness.settle();
+    this->handler.events.clear();
+    this->harness.click(w, "Menu1a");
+    this->harness.click(w, "Menu1b");
+    EXPECT_EQ(this->handler.events, (std::vector<std::string>{"click Menu1a", "click Menu1b"}));
+    this->handler.events.clear();
+    w.setEnabled("Menu1a", false);
+    this->harness.click(w, "Menu1a");
+    EXPECT_EQ(this->handler.events, std::vector<std::string>{}) << "a greyed entry";
+}
+
+TYPED_TEST_P(WindowSystemCases, ReadOnlyAndDisabledTextBoxesTakeNoKeys) {
+    Window& w = this->window;
+    w.show();
+    this->harness.settle();
+    struct Case {
+        const char* name;
+        const char* box;
+        bool readOnly, enabled;
+    } cases[] = {
+        {"ReadOnly", "Text1", true, true},
+        {"Disabled", "Text1", false, false},
+        {"OneLineReadOnly", "Text2", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.setText(c.box, "x");
+        w.setReadOnly(c.box, c.readOnly);
+        w.setEnabled(c.box, c.enabled);
+        this->handler.events.clear();
+        this->harness.type(w, c.box, "ab");
+        this->harness.settle();
+        EXPECT_EQ(w.text(c.box), "x");
+        EXPECT_TRUE(this->handler.events.empty());
+        w.setReadOnly(c.box, false);
+        w.setEnabled(c.box, true);
+        this->harness.type(w, c.box, "c");
+        this->harness.settle();
+        EXPECT_EQ(w.text(c.box), "xc") << "taken again";
+    }
+}
+
+TYPED_TEST_P(WindowSystemCases, AnExceptionInASingleShotEndsTheProgramWithAMessage) {
+    this->harness.system().singleShot(0, [] { throw std::runtime_error("timer failed"); });
+    ASSERT_TRUE(this->harness.waitUntil([&] { return this->harness.failure().has_value(); }));
+    const auto failure = this->harness.failure();
+    EXPECT_NE(failure->first.find("timer failed"), std::string::npos) << failure->first;
+    EXPECT_EQ(failure->second, 1);
+}
+
+TYPED_TEST_P(WindowSystemCases, AWindowThatCannotBeBuiltLeavesNothingBehind) {
+    if (!this->harness.breakBrowsers())
+        GTEST_SKIP() << "browsers cannot be made to fail here";
+    RecordingHandler browser;
+    EXPECT_THROW(this->harness.system().load(kBrowserTestWindow, browser), std::runtime_error);
+    EXPECT_TRUE(browser.events.empty()) << "no load ran";
+    this->harness.system().singleShot(0, [&] { this->window.close(); });
+    EXPECT_EQ(this->harness.programEnd(), 0) << "no window is left";
+}
+
+// A window with a browser may live in another process: its controls are out of
+// reach but for the page, and its state is what it last reported.
+TYPED_TEST_P(WindowSystemCases, AWindowWithABrowserOffersOnlyItsPage) {
+    if (!this->harness.browserWindows())
+        GTEST_SKIP() << "no browser windows here";
+    struct Page : WindowHandler {
+        Window* window = nullptr;
+        int unloads = 0;
+        void onLoad(Window& w) override { window = &w; }
+        void onUnload() override { ++unloads; }
+    } page;
+    Window& w = this->harness.system().load(kBrowserTestWindow, page);
+    EXPECT_THROW(w.text("Command1"), std::logic_error);
+    EXPECT_THROW(w.setText("Command1", "x"), std::logic_error);
+    EXPECT_THROW(w.setEnabled("Command1", false), std::logic_error);
+    EXPECT_THROW(w.setFocus("Command1"), std::logic_error);
+    EXPECT_THROW(w.text("Nothing"), std::out_of_range);
+    EXPECT_THROW(w.navigate("Command1", "https://example.org/"), std::out_of_range);
+    EXPECT_FALSE(w.addTrayIcon("tip"));
+    w.navigate("WebBrowser1", "https://example.org/");
+    w.close();
+    w.close();
+    EXPECT_EQ(page.unloads, 1);
+}
+
+TYPED_TEST_P(WindowSystemCases, TheWindowsOwnNameFocusesAWindowWithABrowserWithoutRestoringIt) {
+    if (!this->harness.browserWindows())
+        GTEST_SKIP() << "no browser windows here";
+    WindowHandler page;
+    Window& w = this->harness.system().load(kBrowserTestWindow, page);
+    w.show();
+    ASSERT_TRUE(this->harness.waitUntil([&] { return w.state() == WindowState::Normal; }));
+    w.minimise();
+    ASSERT_TRUE(this->harness.waitUntil([&] { return w.state() == WindowState::Minimised; }));
+    w.setFocus("BrowserForm");
+    // A helper's report of the move comes after any the focus brought. (A window
+    // that is minimised on the desktop reports the desktop's place.)
+    w.move({1500, 1500});
+    this->harness.waitUntil([&] {
+        return w.position() == TwipsPoint{1500, 1500} || w.state() != WindowState::Minimised;
+    });
+    EXPECT_EQ(w.state(), WindowState::Minimised) << "the focus restores no window";
+    w.close();
 }
 
 TYPED_TEST_P(WindowSystemCases, MousePressesAndMovesReachTheHandlerWithTheButtons) {
@@ -366,13 +636,21 @@ TYPED_TEST_P(WindowSystemCases, EveryChangeOfATextBoxReachesTheHandlerOnce) {
         << "each key typed";
 }
 
-REGISTER_TYPED_TEST_SUITE_P(WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
-                            ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
-                            TimersStartOnceTheLoadIsDone, StateAndPosition,
-                            AnExceptionFromAHandlerEndsTheProgramWithAMessage,
-                            CloseRunsTheUnloadOnce,
-                            MousePressesAndMovesReachTheHandlerWithTheButtons,
-                            TheHandCursorLastsUntilTheNextMove, NoTimerRunsOnceTheProgramIsEnding,
-                            EveryChangeOfATextBoxReachesTheHandlerOnce);
+REGISTER_TYPED_TEST_SUITE_P(
+    WindowSystemCases, NamesTheTableLacksAreErrors, TextsAndCaptions,
+    ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
+    TimersStartOnceTheLoadIsDone, StateAndPosition,
+    AnExceptionFromAHandlerEndsTheProgramWithAMessage, CloseRunsTheUnloadOnce,
+    TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler, TheFirstExitCounts,
+    ATrayIconAddedTwiceIsShownOnce, ACheckBoxGreyedReadsBackTwoAndAClickTicksIt,
+    TheFirstShowFocusesTheFirstEnabledControlInTheTabOrder,
+    SetFocusReachesAControlTheTabOrderSkipsButNoDisabledOne,
+    TabWalksTheTabOrderPastDisabledControlsAndThoseItSkips,
+    MenuTextsChangeAndADisabledEntryTakesNoClick, ReadOnlyAndDisabledTextBoxesTakeNoKeys,
+    AnExceptionInASingleShotEndsTheProgramWithAMessage, AWindowThatCannotBeBuiltLeavesNothingBehind,
+    AWindowWithABrowserOffersOnlyItsPage,
+    TheWindowsOwnNameFocusesAWindowWithABrowserWithoutRestoringIt,
+    MousePressesAndMovesReachTheHandlerWithTheButtons, TheHandCursorLastsUntilTheNextMove,
+    NoTimerRunsOnceTheProgramIsEnding, EveryChangeOfATextBoxReachesTheHandlerOnce);
 
 } // namespace tail::conformance

@@ -1,6 +1,5 @@
 // Windows with a browser run in the browser helper: here the helper is a shell
-// script that records its input and answers as the real one does. Also the rule
-// that the program ends only when a handler leaves no window loaded.
+// script that records its input and answers as the real one does.
 #include "platform/x11/qt_window_system.h"
 #include "store/data_folder.h"
 #include "temp_folder.h"
@@ -151,6 +150,9 @@ TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTh
         {"Crashed", "    show) kill -9 $$ ;;", "/bin/sh", "意外退出"},
         {"CouldNotStart", "", "/nonexistent/sh", "无法启动"},
     };
+    // The main window stays open: the program goes on after each page window.
+    WindowHandler main;
+    windows.load(kPlainWindow, main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageHandler page;
@@ -190,32 +192,6 @@ TEST_F(BrowserProxyTest, TheOtherControlsLiveInTheHelper) {
     EXPECT_THROW(w.text("Nothing"), std::out_of_range);
     EXPECT_THROW(w.navigate("Command1", kAddress), std::out_of_range);
     EXPECT_THROW(w.navigate("Nothing", kAddress), std::out_of_range);
-}
-
-// Closes its window on a click and loads another, as the splash hands over.
-struct HandOver : WindowHandler {
-    QtWindowSystem& windows;
-    WindowHandler& next;
-    Window* window = nullptr;
-    HandOver(QtWindowSystem& w, WindowHandler& n) : windows(w), next(n) {}
-    void onLoad(Window& w) override { window = &w; }
-    void onClick(std::string_view) override {
-        window->close();
-        windows.load(kPlainWindow, next).show();
-    }
-};
-
-TEST(LastWindow, AHandlerMayCloseItsWindowAndLoadAnother) {
-    QtWindowSystem windows{"test"};
-    WindowHandler plain;
-    HandOver first(windows, plain);
-    windows.load(kPlainWindow, first).show();
-    first.onClick("PlainForm"); // what a click runs
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(windows.exitCode().has_value()) << "a window is loaded again";
-    windows.find("PlainForm")->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.exitCode().has_value(); }));
-    EXPECT_EQ(windows.exitCode(), 0);
 }
 
 } // namespace

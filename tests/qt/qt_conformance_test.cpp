@@ -2,6 +2,7 @@
 // offscreen platform: the user's clicks are Qt's mouse events.
 #include "conformance/window_system_cases.h"
 #include "platform/x11/qt_window_system.h"
+#include "temp_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +19,14 @@ namespace {
 struct QtHarness : Harness {
     QtWindowSystem windows{"conformance"};
     std::optional<std::string> reported;
+    TempFolder folder;
 
     QtHarness() {
         windows.setFailureReport(
             [this](const std::string&, const std::string& text) { reported = text; });
+        // What earlier cases left queued (an exit asked for, say) goes now, with no
+        // loop to end.
+        QCoreApplication::processEvents();
     }
     WindowSystem& system() override { return windows; }
     QtWindow& qt(Window& w) { return static_cast<QtWindow&>(w); }
@@ -113,6 +118,55 @@ struct QtHarness : Harness {
         if (!reported)
             return std::nullopt;
         return std::pair{*reported, windows.exitCode().value_or(0)};
+    }
+
+    std::string focused(Window& w) override {
+        QWidget* focus = qt(w).frame()->focusWidget();
+        return focus ? focus->objectName().toStdString() : "";
+    }
+    void pressTab(Window& w) override {
+        QWidget* frame = qt(w).frame();
+        QTest::keyClick(frame->focusWidget() ? frame->focusWidget() : frame, Qt::Key_Tab);
+    }
+    std::optional<int> exitCode() override { return windows.exitCode(); }
+    // The code the event loop ends with, as the program's main returns it.
+    int programEnd() override {
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        bound.start(5000);
+        return QCoreApplication::exec();
+    }
+    // Qt's offscreen platform has no notification area.
+    int trayIcons(Window&) override { return 0; }
+    bool breakBrowsers() override {
+        windows.setHelperPath((folder.path / "absent").string());
+        return true;
+    }
+    // The browser helper, played by a shell script that reports each change of
+    // state as the real one does.
+    bool browserWindows() override {
+        const auto script = folder.path / "helper";
+        writeBytes(script, "#!/bin/sh\n"
+                           "st=hidden; x=0; y=0\n"
+                           "while IFS= read -r line; do\n"
+                           "  set -- $line\n"
+                           "  case \"$1\" in\n"
+                           "    show|restore) st=normal ;;\n"
+                           "    minimise) st=minimised ;;\n"
+                           "    hide) st=hidden ;;\n"
+                           "    move) x=$2; y=$3 ;;\n"
+                           "    close) echo closed; exit 0 ;;\n"
+                           "    *) continue ;;\n"
+                           "  esac\n"
+                           "  echo \"state $st $x $y\"\n"
+                           "done\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        windows.setHelperPath(script.string());
+        return true;
+    }
+    bool waitUntil(const std::function<bool()>& done) override {
+        return QTest::qWaitFor(done, 10000);
     }
 };
 

@@ -17,7 +17,7 @@ struct FakeHarness : Harness {
     }
     Rect placeOf(Window& w, std::string_view control) override {
         // The fake lays nothing out: the table's twips at 96 dpi, inside the panel.
-        const WindowDef& def = fake(w).def;
+        const WindowDef& def = fake(w).def();
         const ControlDef* c = def.find(control);
         Rect r{twipsToPixels(c->rect.left, 96), twipsToPixels(c->rect.top, 96),
                std::max(1, twipsToPixels(c->rect.width, 96)),
@@ -46,7 +46,28 @@ struct FakeHarness : Harness {
     std::optional<std::pair<std::string, int>> failure() override {
         if (windows.failure.empty())
             return std::nullopt;
-        return std::pair{windows.failure, windows.exitCode.value_or(0)};
+        return std::pair{windows.failure, windows.exitCode().value_or(0)};
+    }
+    std::string focused(Window& w) override { return fake(w).focus; }
+    void pressTab(Window& w) override { fake(w).pressTab(); }
+    std::optional<int> exitCode() override { return windows.exitCode(); }
+    int programEnd() override {
+        windows.advance(0);
+        return windows.exitCode().value_or(-1);
+    }
+    int trayIcons(Window& w) override {
+        const std::string added = "tray add " + std::string(fake(w).def().name);
+        return static_cast<int>(std::count_if(windows.log.begin(), windows.log.end(),
+                                              [&](auto& l) { return l.starts_with(added); }));
+    }
+    bool breakBrowsers() override {
+        windows.canCreateBrowser = false;
+        return true;
+    }
+    bool browserWindows() override { return true; }
+    bool waitUntil(const std::function<bool()>& done) override {
+        windows.advance(100);
+        return done();
     }
 };
 

@@ -144,7 +144,7 @@ TEST_F(PersistenceTest, UnreadableTailFileStopsTheStartAndNothingIsWritten) {
         EXPECT_FALSE(run->shown);
         ASSERT_NE(run->win, nullptr);
         EXPECT_FALSE(run->win->shown());
-        EXPECT_EQ(run->windows.exitCode, 1);
+        EXPECT_EQ(run->windows.exitCode(), 1);
         ASSERT_EQ(run->desktop.log.size(), 1u);
         const std::string& message = run->desktop.log[0];
         EXPECT_NE(message.find("xinglu2.txt"), std::string::npos) << message;

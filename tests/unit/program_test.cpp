@@ -49,7 +49,7 @@ TEST(ProgramStart, WithoutItsFolderTheProgramSaysSoAndEnds) {
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         Start s(folder);
         EXPECT_EQ(s.main, nullptr) << "no window, so no file is read or written";
-        EXPECT_EQ(s.windows.exitCode, 1);
+        EXPECT_EQ(s.windows.exitCode(), 1);
         ASSERT_EQ(s.desktop.log.size(), 1u);
         EXPECT_EQ(s.desktop.log[0], "message [星鹿仔贴吧小尾巴] " + programFolderProblemMessage());
     }
@@ -66,7 +66,7 @@ TEST(ProgramStart, ASecondStartOfTheSameFolderBringsTheFirstForward) {
 
     Start second(folder.utf8(), std::nullopt, firstRuns);
     EXPECT_EQ(second.main, nullptr);
-    EXPECT_EQ(second.windows.exitCode, 0);
+    EXPECT_EQ(second.windows.exitCode(), 0);
     EXPECT_EQ(second.desktop.log,
               (Log{"another copy has " + dataFolderOf(folder.utf8()), "it came forward"}));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "brisvan")) << "it reads and writes nothing";
@@ -81,7 +81,7 @@ TEST(ProgramStart, ASecondStartOfTheSameFolderBringsTheFirstForward) {
     first.windows.log.clear();
     Start third(folder.utf8(), std::nullopt, firstRuns);
     EXPECT_EQ(first.windows.log, (Log{"restore Form1", "focus Form1"}));
-    EXPECT_EQ(third.windows.exitCode, 0);
+    EXPECT_EQ(third.windows.exitCode(), 0);
 }
 
 // A later start knocks on the first copy in each state it can find it in, from
@@ -197,16 +197,16 @@ TEST(ProgramStart, ALaterStartAlwaysEndsWithTheMainWindowShownAndTheKeysLive) {
         switch (c.then) {
         case Then::OnlyTheMessage:
             EXPECT_TRUE(main == nullptr || !main->shown()) << "nothing half-loaded shows";
-            EXPECT_EQ(first->windows.exitCode, 1);
+            EXPECT_EQ(first->windows.exitCode(), 1);
             continue;
         case Then::FirstEndsAndTheNextShowsIt:
-            EXPECT_EQ(first->windows.exitCode, 0);
+            EXPECT_EQ(first->windows.exitCode(), 0);
             first.reset(); // its end lets the folder go: the next start takes it
             next = std::make_unique<Start>(folder.utf8());
             shows = next.get();
             break;
         case Then::FirstShowsIt:
-            EXPECT_FALSE(first->windows.exitCode.has_value());
+            EXPECT_FALSE(first->windows.exitCode().has_value());
             break;
         }
         main = shows->windows.find("Form1");
@@ -230,7 +230,7 @@ TEST(ProgramStart, CopiesInOtherFoldersRunSideBySide) {
     Start second(b.utf8());
     EXPECT_NE(first.main, nullptr);
     EXPECT_NE(second.main, nullptr);
-    EXPECT_FALSE(second.windows.exitCode.has_value());
+    EXPECT_FALSE(second.windows.exitCode().has_value());
 }
 
 // An installed program's folder is not the user's to write: without a data folder
@@ -294,7 +294,7 @@ TEST_F(DataFolderChoice, OneCopyPerUserFolderAndTheHelpWindowNamesIt) {
     TempFolder otherProgram;
     Start second(otherProgram.utf8(), home.utf8(), [&] { first.windows.advance(0); });
     EXPECT_EQ(second.main, nullptr);
-    EXPECT_EQ(second.windows.exitCode, 0);
+    EXPECT_EQ(second.windows.exitCode(), 0);
     EXPECT_EQ(second.desktop.log, (Log{"another copy has " + inHome(), "it came forward"}));
 
     // A portable copy keeps to its own folder and runs beside it.

@@ -72,7 +72,7 @@ TEST(Splash, ShowsAloneThenHandsOverToTheMainWindow) {
     EXPECT_EQ(s.windows.log[0], "close Form3") << "gone before the main window's load";
     EXPECT_EQ(s.windows.log[1], "load Form1");
     EXPECT_TRUE(main.shown());
-    EXPECT_FALSE(s.windows.exitCode.has_value())
+    EXPECT_FALSE(s.windows.exitCode().has_value())
         << "no window was loaded for a moment, but the program goes on";
 }
 
@@ -81,7 +81,7 @@ TEST(Splash, ClosedBeforeItsTickTheProgramEndsWithoutTheMainWindow) {
     s.splash()->userClose();
     EXPECT_EQ(s.splash(), nullptr);
     EXPECT_EQ(s.main(), nullptr);
-    EXPECT_EQ(s.windows.exitCode, 0);
+    EXPECT_EQ(s.windows.exitCode(), 0);
     EXPECT_FALSE(fs::exists(s.folder.path / "brisvan")) << "nothing is read or written";
 }
 
@@ -197,7 +197,7 @@ TEST(SecondaryWindows, EachExistsOnceAndAShowBringsItForward) {
         ASSERT_NE(s.windows.find(name), nullptr);
         EXPECT_EQ(s.windows.log.front(), "load " + name);
     }
-    EXPECT_FALSE(s.windows.exitCode.has_value());
+    EXPECT_FALSE(s.windows.exitCode().has_value());
 }
 
 TEST(SecondaryWindows, TheyOutliveTheMainWindowAndTheProgramEndsWithTheLast) {
@@ -214,11 +214,11 @@ TEST(SecondaryWindows, TheyOutliveTheMainWindowAndTheProgramEndsWithTheLast) {
     s.windows.find("Form2")->click("Label4");
     EXPECT_EQ(readBytes(s.folder.path / "brisvan" / "xinglu1.txt"),
               "saved at the main window's close\r\n");
-    EXPECT_FALSE(s.windows.exitCode.has_value());
+    EXPECT_FALSE(s.windows.exitCode().has_value());
     s.windows.find("Form4")->click("Command1");
-    EXPECT_FALSE(s.windows.exitCode.has_value());
+    EXPECT_FALSE(s.windows.exitCode().has_value());
     s.windows.find("Form2")->click("Command1");
-    EXPECT_EQ(s.windows.exitCode, 0) << "the last window closed";
+    EXPECT_EQ(s.windows.exitCode(), 0) << "the last window closed";
 }
 
 TEST(SecondaryWindows, ExitFromTheTrayEndsTheProgramWithThemOpen) {
@@ -227,7 +227,7 @@ TEST(SecondaryWindows, ExitFromTheTrayEndsTheProgramWithThemOpen) {
     main.click("Command4");
     main.click("Command3");
     main.click("F02");
-    EXPECT_EQ(s.windows.exitCode, 0);
+    EXPECT_EQ(s.windows.exitCode(), 0);
 }
 
 TEST(SecondaryWindows, ASignaturePageThatCannotBeShownLeavesTheProgramRunning) {
@@ -241,7 +241,7 @@ TEST(SecondaryWindows, ASignaturePageThatCannotBeShownLeavesTheProgramRunning) {
     ASSERT_EQ(s.desktop.log.size(), 1u);
     EXPECT_NE(s.desktop.log[0].find("无法打开个性签名大全窗口"), std::string::npos)
         << s.desktop.log[0];
-    EXPECT_FALSE(s.windows.exitCode.has_value());
+    EXPECT_FALSE(s.windows.exitCode().has_value());
     EXPECT_EQ(main.text("Text1"), "kept");
     s.windows.canCreateBrowser = true;
     main.click("Command2");

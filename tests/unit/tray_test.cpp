@@ -124,7 +124,7 @@ TEST_F(TrayTest, ExitFromTheMenuNamesAFileItCouldNotWrite) {
     win->click("F02");
     ASSERT_EQ(desktop.log.size(), 1u);
     EXPECT_NE(desktop.log[0].find("xinglu2.txt"), std::string::npos) << desktop.log[0];
-    EXPECT_EQ(windows.exitCode, 0);
+    EXPECT_EQ(windows.exitCode(), 0);
 }
 
 TEST_F(TrayTest, ClosingRemovesTheIconLastAndOnlyWhenThereIsOne) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <ole2.h>
 #include <set>
 #include <shellapi.h>
 #include <utility>
@@ -56,6 +57,15 @@ void pressKey(HWND hwnd, WPARAM key) {
 }
 
 struct Win32Harness : Harness {
+    // A browser needs OLE on the thread: started for browser windows only, and
+    // ended after the windows have gone.
+    struct Ole {
+        bool started = false;
+        ~Ole() {
+            if (started)
+                OleUninitialize();
+        }
+    } ole;
     Win32WindowSystem windows{GetModuleHandleW(nullptr), "window system cases"};
     std::optional<std::string> reported;
 
@@ -151,14 +161,18 @@ struct Win32Harness : Harness {
             pressButtons(buttons, false, moveTo(spot));
     }
 
-    // Characters as the keyboard's WM_CHAR messages bring them to the focused box.
+    // Characters as the keyboard's WM_CHAR messages bring them to the focused
+    // window: the box, unless it cannot take the focus.
     void type(Window& w, std::string_view control, std::string_view keys) override {
         const HWND box = win32(w).controlWindow(control);
         SetFocus(box);
-        const int end = GetWindowTextLengthW(box);
-        SendMessageW(box, EM_SETSEL, end, end);
+        const HWND focus = GetFocus();
+        if (!focus)
+            return;
+        const int end = GetWindowTextLengthW(focus);
+        SendMessageW(focus, EM_SETSEL, end, end);
         for (const char key : keys)
-            SendMessageW(box, WM_CHAR, static_cast<WPARAM>(key), 1);
+            SendMessageW(focus, WM_CHAR, static_cast<WPARAM>(key), 1);
     }
 
     bool handCursor(Window&) override {
@@ -242,6 +256,61 @@ struct Win32Harness : Harness {
         if (!reported)
             return std::nullopt;
         return std::pair{*reported, windows.exitCode().value_or(0)};
+    }
+
+    std::string focused(Window& w) override {
+        const HWND focus = GetFocus();
+        for (const ControlDef& c : win32(w).def().controls)
+            if (c.kind != ControlKind::Timer && c.kind != ControlKind::Menu && focus &&
+                win32(w).controlWindow(c.name) == focus)
+                return std::string(c.name);
+        return "";
+    }
+    // The key goes to the focused control, and the window system's loop hands it
+    // to the dialog manager, which moves the focus.
+    void pressTab(Window& w) override {
+        const HWND form = win32(w).hwnd();
+        pressKey(GetFocus() ? GetFocus() : form, VK_TAB);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT && !IsDialogMessageW(form, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+    }
+    std::optional<int> exitCode() override { return windows.exitCode(); }
+    int programEnd() override {
+        waitUntil([&] { return windows.exitCode().has_value(); });
+        return windows.exitCode().value_or(-1);
+    }
+    // The shell's own answer: how many icons of the window it had to delete.
+    int trayIcons(Window& w) override {
+        int deleted = 0;
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = win32(w).hwnd();
+        data.uID = Win32Window::kTrayIconId;
+        while (deleted < 3 && Shell_NotifyIconW(NIM_DELETE, &data))
+            ++deleted;
+        return deleted;
+    }
+    // Without OLE on the thread no browser can be made.
+    bool breakBrowsers() override { return !ole.started; }
+    bool browserWindows() override {
+        ole.started = ole.started || SUCCEEDED(OleInitialize(nullptr));
+        WindowHandler probe;
+        try {
+            windows.load(kBrowserTestWindow, probe).close();
+            return true;
+        } catch (const std::runtime_error&) {
+            return false; // this system has no web browser control
+        }
+    }
+    bool waitUntil(const std::function<bool()>& done) override {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!done() && Clock::now() < deadline)
+            pumpUntil([](const MSG&) { return false; }, 20);
+        return done();
     }
 };
 
@@ -574,62 +643,6 @@ TEST(Win32Layout, EveryOneLineCaptionFitsItsLabelAtEachDpi) {
     }
 }
 
-// A click on Command1 closes the window and then loads the next one, if any.
-struct HandOver : RecordingHandler {
-    WindowSystem* windows = nullptr;
-    RecordingHandler* next = nullptr;
-    std::optional<int> exitWith;
-    void onClick(std::string_view c) override {
-        RecordingHandler::onClick(c);
-        if (c != "Command1")
-            return;
-        window->close();
-        if (next)
-            windows->load(kTestWindow, *next).show();
-        if (exitWith)
-            windows->exit(*exitWith);
-    }
-};
-
-TEST(Win32LastWindow, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler) {
-    Win32Harness harness;
-    RecordingHandler second;
-    HandOver first;
-    first.windows = &harness.windows;
-    first.next = &second;
-    Window& splash = harness.windows.load(kTestWindow, first);
-    splash.show();
-    harness.settle();
-    harness.click(splash, "Command1");
-    harness.settle();
-    EXPECT_FALSE(harness.windows.exitCode()) << "the second window was loaded in time";
-    second.window->close();
-    harness.settle();
-    EXPECT_EQ(harness.windows.exitCode(), 0);
-}
-
-TEST(Win32LastWindow, AnExitInTheHandlerThatClosedItKeepsItsCode) {
-    Win32Harness harness;
-    HandOver only;
-    only.windows = &harness.windows;
-    only.exitWith = 3;
-    Window& w = harness.windows.load(kTestWindow, only);
-    w.show();
-    harness.settle();
-    harness.click(w, "Command1");
-    harness.settle();
-    EXPECT_EQ(harness.windows.exitCode(), 3);
-}
-
-TEST_F(Win32Form, TwoAddsShowOneIcon) {
-    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
-    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
-    EXPECT_TRUE(shellDeletes(form));
-    EXPECT_FALSE(shellDeletes(form)) << "a second icon";
-    window.removeTrayIcon(); // the window thinks it has one: nothing happens
-    window.removeTrayIcon();
-}
-
 TEST_F(Win32Form, TheIconComesBackWhenTheShellRestarts) {
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
@@ -646,25 +659,6 @@ TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
     EXPECT_FALSE(shellDeletes(form));
-}
-
-TEST_F(Win32Form, MenuTextsChangeAndEntriesReachTheHandler) {
-    window.setText("Menu1a", "改过的第一项");
-    window.setText("Menu1", "改过的菜单");
-    EXPECT_EQ(window.text("Menu1a"), "改过的第一项");
-    EXPECT_EQ(window.text("Menu1"), "改过的菜单");
-    EXPECT_EQ(window.text("Menu1b"), "第二项");
-    window.show();
-    harness.settle();
-    handler.events.clear();
-    harness.click(window, "Menu1a");
-    harness.click(window, "Menu1b");
-    EXPECT_EQ(handler.events, (std::vector<std::string>{"click Menu1a", "click Menu1b"}));
-    // A disabled entry cannot be chosen: Enter on it closes the menu.
-    handler.events.clear();
-    window.setEnabled("Menu1a", false);
-    harness.click(window, "Menu1a");
-    EXPECT_EQ(handler.events, std::vector<std::string>{}) << "a greyed entry";
 }
 
 TEST_F(Win32Form, ALineIsDrawnInItsColour) {

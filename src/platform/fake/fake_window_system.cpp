@@ -6,17 +6,9 @@
 
 namespace tail {
 
-namespace {
-
-[[noreturn]] void lacks(const FakeControl& c, const char* property) {
-    throw std::out_of_range(std::string(c.def->name) + " has no " + property);
-}
-
-} // namespace
-
 FakeWindow::FakeWindow(FakeWindowSystem& system, const WindowDef& d, WindowHandler& handler)
-    : def(d), system_(system), handler_(handler) {
-    for (const auto& c : def.controls) {
+    : Window(system, d, handler), system_(system) {
+    for (const auto& c : d.controls) {
         FakeControl& control = controls_[std::string(c.name)];
         control.def = &c;
         control.text = std::string(c.caption);
@@ -28,7 +20,8 @@ FakeWindow::FakeWindow(FakeWindowSystem& system, const WindowDef& d, WindowHandl
 FakeControl& FakeWindow::at(std::string_view name) {
     auto it = controls_.find(name);
     if (it == controls_.end())
-        throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def.name));
+        throw std::out_of_range("no control " + std::string(name) + " in " +
+                                std::string(def().name));
     return it->second;
 }
 
@@ -41,167 +34,116 @@ void FakeWindow::record(std::string line) {
 }
 
 template <class F> void FakeWindow::handle(F&& f) {
-    FakeWindowSystem& system = system_; // the window may close itself in `f`
-    try {
-        f();
-    } catch (const std::exception& e) {
-        system.failure = handlerFailureMessage(e.what());
-        system.exit(1);
-    }
-    system.endIfNoWindow();
+    system_.runHandler(std::forward<F>(f));
 }
 
-std::string FakeWindow::text(std::string_view c) const {
-    const FakeControl& control = this->control(c);
-    if (!hasText(control.def->kind))
-        lacks(control, "text");
-    return control.text;
+std::string FakeWindow::controlText(const ControlDef& c) const {
+    return control(c.name).text;
 }
 
-void FakeWindow::setText(std::string_view c, std::string_view text) {
-    FakeControl& control = at(c);
-    if (!hasText(control.def->kind))
-        lacks(control, "text");
-    control.text = std::string(text);
-    if (control.def->kind == ControlKind::TextBox) {
-        std::erase(control.text, '\0');
-        handler_.onChange(c);
-    }
+void FakeWindow::setControlText(const ControlDef& c, std::string_view text) {
+    at(c.name).text = std::string(text);
 }
 
-int FakeWindow::value(std::string_view c) const {
-    const FakeControl& control = this->control(c);
-    if (control.def->kind != ControlKind::CheckBox)
-        lacks(control, "value");
-    return control.value;
+int FakeWindow::checkValue(const ControlDef& c) const {
+    return control(c.name).value;
 }
 
-void FakeWindow::setValue(std::string_view c, int value) {
-    FakeControl& control = at(c);
-    if (control.def->kind != ControlKind::CheckBox)
-        lacks(control, "value");
-    control.value = value;
+void FakeWindow::setCheckValue(const ControlDef& c, int value) {
+    at(c.name).value = value;
 }
 
-void FakeWindow::setEnabled(std::string_view c, bool enabled) {
-    at(c).enabled = enabled;
+void FakeWindow::enableControl(const ControlDef& c, bool enabled) {
+    at(c.name).enabled = enabled;
 }
 
-void FakeWindow::setReadOnly(std::string_view c, bool readOnly) {
-    FakeControl& control = at(c);
-    if (control.def->kind != ControlKind::TextBox)
-        lacks(control, "read-only flag");
-    control.readOnly = readOnly;
+void FakeWindow::setTextReadOnly(const ControlDef& c, bool readOnly) {
+    at(c.name).readOnly = readOnly;
 }
 
-void FakeWindow::setFocus(std::string_view c) {
-    if (c == def.name) {
-        record("focus " + std::string(def.name));
-        return;
-    }
-    const FakeControl& control = at(c);
-    if (!takesFocus(control.def->kind))
-        lacks(control, "focus");
-    if (control.enabled)
-        focus = std::string(c);
+void FakeWindow::focusControl(const ControlDef& c) {
+    focus = std::string(c.name);
 }
 
-void FakeWindow::show() {
+void FakeWindow::focusWindow() {
+    record("focus " + std::string(def().name));
+}
+
+void FakeWindow::showWindow(bool first) {
     visible_ = true;
-    if (shownOnce_) {
-        record("raise " + std::string(def.name));
-        return;
-    }
-    shownOnce_ = true;
-    const ControlDef* first = nullptr;
-    for (const auto& c : def.controls)
-        if (c.tabIndex >= 0 && takesFocus(c.kind) && (!first || c.tabIndex < first->tabIndex))
-            first = &c;
-    if (first)
-        focus = std::string(first->name);
-    handler_.onResize();
+    if (!first)
+        record("raise " + std::string(def().name));
 }
 
-void FakeWindow::hide() {
+void FakeWindow::hideWindow() {
     visible_ = false;
-    record("hide " + std::string(def.name));
+    record("hide " + std::string(def().name));
 }
 
-void FakeWindow::close() {
-    handler_.onUnload();
-    record("close " + std::string(def.name));
+void FakeWindow::destroyWindow() {
+    record("close " + std::string(def().name));
     auto& all = system_.windows_;
     auto it = std::find_if(all.begin(), all.end(), [this](auto& w) { return w.get() == this; });
     system_.closed_.push_back(std::move(*it));
     all.erase(it);
 }
 
-WindowState FakeWindow::state() const {
+WindowState FakeWindow::windowState() const {
     if (!visible_)
         return WindowState::Hidden;
     return iconic_ ? WindowState::Minimised : WindowState::Normal;
 }
 
-void FakeWindow::minimise() {
+void FakeWindow::minimiseWindow() {
     visible_ = true;
     if (iconic_)
         return;
     iconic_ = true;
-    record("minimise " + std::string(def.name));
-    handler_.onResize();
+    record("minimise " + std::string(def().name));
+    runHandler([this] { handler().onResize(); });
 }
 
-void FakeWindow::restore() {
+void FakeWindow::restoreWindow() {
     visible_ = true;
-    record("restore " + std::string(def.name));
+    record("restore " + std::string(def().name));
     if (std::exchange(iconic_, false))
-        handler_.onResize();
+        runHandler([this] { handler().onResize(); });
 }
 
-TwipsPoint FakeWindow::position() const {
+TwipsPoint FakeWindow::windowPosition() const {
     return iconic_ ? kMinimisedPosition : position_;
 }
 
-void FakeWindow::move(TwipsPoint to) {
+void FakeWindow::moveWindow(TwipsPoint to) {
     position_ = to;
-    record("move " + std::string(def.name) + " " + std::to_string(to.left) + "," +
+    record("move " + std::string(def().name) + " " + std::to_string(to.left) + "," +
            std::to_string(to.top));
 }
 
-void FakeWindow::navigate(std::string_view c, std::string_view url) {
-    const FakeControl& control = at(c);
-    if (control.def->kind != ControlKind::Browser)
-        lacks(control, "page");
+void FakeWindow::navigateBrowser(const ControlDef& c, std::string_view url) {
     page = std::string(url);
     // The address itself stays out of the log: it may carry a user's token.
-    record("navigate " + std::string(def.name) + "." + std::string(c));
+    record("navigate " + std::string(def().name) + "." + std::string(c.name));
 }
 
-void FakeWindow::showHandCursor() {
-    handCursor = true;
-}
-
-void FakeWindow::popupMenu(std::string_view menu) {
-    const FakeControl& control = at(menu);
-    if (control.def->kind != ControlKind::Menu || !control.def->parent.empty())
-        lacks(control, "pop-up menu");
-    poppedUp = std::string(menu);
+void FakeWindow::popUp(const ControlDef& menu) {
+    poppedUp = std::string(menu.name);
     record("popup " + poppedUp);
 }
 
-bool FakeWindow::addTrayIcon(std::string_view tip) {
+bool FakeWindow::showTrayIcon(std::string_view tip) {
     if (!system_.hasTray)
         return false;
     if (!trayTip) {
         trayTip = std::string(tip);
-        record("tray add " + std::string(def.name) + " '" + *trayTip + "'");
+        record("tray add " + std::string(def().name) + " '" + *trayTip + "'");
     }
     return true;
 }
 
-void FakeWindow::removeTrayIcon() {
+void FakeWindow::hideTrayIcon() {
     if (std::exchange(trayTip, std::nullopt))
-        record("tray remove " + std::string(def.name));
+        record("tray remove " + std::string(def().name));
 }
 
 void FakeWindow::click(std::string_view c) {
@@ -214,20 +156,21 @@ void FakeWindow::click(std::string_view c) {
             click(control.def->parent);
         return;
     }
+    // A greyed box is ticked, as an unticked one.
     if (control.def->kind == ControlKind::CheckBox)
         at(c).value = control.value == 1 ? 0 : 1;
-    handle([&] { handler_.onClick(c); });
+    handle([&] { handler().onClick(c); });
 }
 
 void FakeWindow::tick(std::string_view timer) {
     if (timerRunning(timer))
-        handle([&] { handler_.onTimer(timer); });
+        handle([&] { handler().onTimer(timer); });
 }
 
 void FakeWindow::type(std::string_view c, std::string_view keys) {
     FakeControl& box = at(c);
     if (box.def->kind != ControlKind::TextBox)
-        lacks(box, "keyboard input");
+        throw std::out_of_range(std::string(c) + " has no keyboard input");
     if (!box.enabled || box.readOnly)
         return;
     auto continuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
@@ -246,7 +189,7 @@ void FakeWindow::type(std::string_view c, std::string_view keys) {
         } else {
             continue; // changes nothing: Backspace in an empty box, a NUL
         }
-        handle([&] { handler_.onChange(c); });
+        handle([&] { handler().onChange(c); });
     }
 }
 
@@ -257,9 +200,22 @@ bool FakeWindow::timerRunning(std::string_view timer) const {
     return loaded_ && control.enabled;
 }
 
+void FakeWindow::pressTab() {
+    const std::vector<const ControlDef*> order = tabOrder();
+    auto from = std::find_if(order.begin(), order.end(),
+                             [&](const ControlDef* c) { return c->name == focus; });
+    const std::size_t start = from == order.end() ? order.size() - 1 : from - order.begin();
+    for (std::size_t i = 1; i <= order.size(); ++i)
+        if (const ControlDef* next = order[(start + i) % order.size()];
+            control(next->name).enabled) {
+            focus = std::string(next->name);
+            return;
+        }
+}
+
 void FakeWindow::trayMouse(TrayMouse event) {
     if (trayTip)
-        handle([&] { handler_.onTrayIcon(event); });
+        handle([&] { handler().onTrayIcon(event); });
 }
 
 void FakeWindow::mouse(std::string_view c, int buttons, bool down) {
@@ -275,9 +231,9 @@ void FakeWindow::mouse(std::string_view c, int buttons, bool down) {
         handCursor = false;
     handle([&] {
         if (down)
-            handler_.onMouseDown(c, buttons);
+            handler().onMouseDown(c, buttons);
         else
-            handler_.onMouseMove(c, buttons);
+            handler().onMouseMove(c, buttons);
     });
 }
 
@@ -312,7 +268,7 @@ Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
 
 void FakeWindowSystem::endIfNoWindow() {
     closed_.clear();
-    if (hadWindow_ && windows_.empty() && !exitCode)
+    if (hadWindow_ && windows_.empty())
         exit(0);
 }
 
@@ -320,15 +276,13 @@ void FakeWindowSystem::singleShot(int ms, std::function<void()> fn) {
     timers_.push_back({now_ + ms, std::move(fn)});
 }
 
-void FakeWindowSystem::exit(int code) {
-    if (!exitCode)
-        exitCode = code;
+void FakeWindowSystem::quit(int code) {
     log.push_back("exit " + std::to_string(code));
 }
 
 FakeWindow* FakeWindowSystem::find(std::string_view name) {
     for (auto& w : windows_)
-        if (w->def.name == name)
+        if (w->def().name == name)
             return w.get();
     return nullptr;
 }
@@ -336,7 +290,7 @@ FakeWindow* FakeWindowSystem::find(std::string_view name) {
 void FakeWindowSystem::advance(int ms) {
     const long long until = now_ + ms;
     // A program that is ending runs no more handlers.
-    while (!exitCode) {
+    while (!exitCode()) {
         auto due = std::min_element(timers_.begin(), timers_.end(),
                                     [](auto& a, auto& b) { return a.due < b.due; });
         if (due == timers_.end() || due->due > until)
@@ -344,13 +298,7 @@ void FakeWindowSystem::advance(int ms) {
         now_ = std::max(now_, due->due); // one overdue after a stall runs late
         auto fn = std::move(due->fn);
         timers_.erase(due);
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            failure = handlerFailureMessage(e.what());
-            exit(1);
-        }
-        endIfNoWindow();
+        runHandler(fn);
     }
     now_ = until;
 }

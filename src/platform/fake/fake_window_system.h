@@ -30,27 +30,6 @@ class FakeWindow : public Window {
 
     FakeWindow(FakeWindowSystem& system, const WindowDef& def, WindowHandler& handler);
 
-    std::string text(std::string_view control) const override;
-    void setText(std::string_view control, std::string_view text) override;
-    int value(std::string_view control) const override;
-    void setValue(std::string_view control, int value) override;
-    void setEnabled(std::string_view control, bool enabled) override;
-    void setReadOnly(std::string_view control, bool readOnly) override;
-    void setFocus(std::string_view control) override;
-    void show() override;
-    void hide() override;
-    void close() override;
-    WindowState state() const override;
-    void minimise() override;
-    void restore() override;
-    TwipsPoint position() const override;
-    void move(TwipsPoint to) override;
-    void navigate(std::string_view control, std::string_view url) override;
-    void showHandCursor() override;
-    void popupMenu(std::string_view menu) override;
-    bool addTrayIcon(std::string_view tip) override;
-    void removeTrayIcon() override;
-
     // What a user does. A click reaches the handler only on a clickable control
     // that is enabled (a disabled one's goes to the panel that holds it, if any);
     // a tick only from a running timer; a tray event only while
@@ -62,6 +41,9 @@ class FakeWindow : public Window {
     // told as a change; '\b' is Backspace. A disabled or read-only box takes none.
     void type(std::string_view control, std::string_view keys);
     void trayMouse(TrayMouse event);
+    // Tab: the focus goes to the next enabled control in the tab order, from the
+    // last back to the first.
+    void pressTab();
     // A button pressed, or the pointer moved, over a control with mouse events.
     // A move first brings the usual cursor back, as on the desktops.
     void mouseDown(std::string_view control, int buttons);
@@ -73,13 +55,35 @@ class FakeWindow : public Window {
 
     const FakeControl& control(std::string_view name) const;
     bool timerRunning(std::string_view timer) const;
-    const WindowDef& def;
     bool shown() const { return visible_; }
     std::string focus;
     std::optional<std::string> trayTip; // the icon's tip while it has one
     std::string poppedUp;               // the menu popped up last
     bool handCursor = false;            // the pointer shows the hand cursor
     std::string page;                   // the address the browser was sent to last
+
+  protected:
+    std::string controlText(const ControlDef& c) const override;
+    void setControlText(const ControlDef& c, std::string_view text) override;
+    int checkValue(const ControlDef& c) const override;
+    void setCheckValue(const ControlDef& c, int value) override;
+    void enableControl(const ControlDef& c, bool enabled) override;
+    void setTextReadOnly(const ControlDef& c, bool readOnly) override;
+    void focusControl(const ControlDef& c) override;
+    void focusWindow() override;
+    void showWindow(bool first) override;
+    void hideWindow() override;
+    void destroyWindow() override;
+    WindowState windowState() const override;
+    void minimiseWindow() override;
+    void restoreWindow() override;
+    TwipsPoint windowPosition() const override;
+    void moveWindow(TwipsPoint to) override;
+    void navigateBrowser(const ControlDef& browser, std::string_view url) override;
+    void setHandCursor() override { handCursor = true; }
+    void popUp(const ControlDef& menu) override;
+    bool showTrayIcon(std::string_view tip) override;
+    void hideTrayIcon() override;
 
   private:
     friend class FakeWindowSystem;
@@ -89,10 +93,8 @@ class FakeWindow : public Window {
     void mouse(std::string_view control, int buttons, bool down);
 
     FakeWindowSystem& system_;
-    WindowHandler& handler_;
     std::map<std::string, FakeControl, std::less<>> controls_;
     bool loaded_ = false; // timers run once the load is done
-    bool shownOnce_ = false;
     bool visible_ = false;
     bool iconic_ = false;
     TwipsPoint position_{4000, 2000};
@@ -103,9 +105,7 @@ class FakeWindowSystem : public WindowSystem {
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override { return now_; }
-    void exit(int code) override;
 
-    std::optional<int> exitCode;
     std::string failure; // the message of a handler's exception that ended the program
     bool hasTray = true; // the desktop has a notification area
     bool canCreateBrowser = true;
@@ -120,13 +120,18 @@ class FakeWindowSystem : public WindowSystem {
     void stall(int ms) { now_ += ms; }
     std::size_t pendingTimers() const { return timers_.size(); }
 
+  protected:
+    void quit(int code) override;
+    void showFailure(std::string_view, const std::string& message) override { failure = message; }
+    // The program ends by itself when no window is loaded after a handler.
+    void handlersReturned() override { endIfNoWindow(); }
+
   private:
     friend class FakeWindow;
     struct Pending {
         long long due;
         std::function<void()> fn;
     };
-    // The program ends by itself when no window is loaded after a handler.
     void endIfNoWindow();
 
     std::vector<std::unique_ptr<FakeWindow>> windows_;

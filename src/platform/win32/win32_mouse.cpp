@@ -79,20 +79,20 @@ void Win32Window::mouse(HWND control, UINT msg, WPARAM wp) {
     const std::string_view name = c->def->name;
     if (msg != WM_MOUSEMOVE) {
         const int button = pressedButton(msg);
-        call([&] { handler_.onMouseDown(name, button); });
+        call([&] { handler().onMouseDown(name, button); });
         return;
     }
     // The hand lasts until the next move: this one shows it only if its handler asks.
     handAsked_ = false;
     const int buttons = heldButtons(wp);
-    call([&] { handler_.onMouseMove(name, buttons); });
+    call([&] { handler().onMouseMove(name, buttons); });
     if (!handAsked_ && GetCursor() == handCursor()) {
         auto arrow = reinterpret_cast<HCURSOR>(GetClassLongPtrW(control, GCLP_HCURSOR));
         SetCursor(arrow ? arrow : LoadCursorW(nullptr, IDC_ARROW));
     }
 }
 
-void Win32Window::showHandCursor() {
+void Win32Window::setHandCursor() {
     handAsked_ = true;
     SetCursor(handCursor());
 }

@@ -11,14 +11,6 @@
 
 namespace tail {
 
-namespace {
-
-[[noreturn]] void lacks(std::string_view control, const char* property) {
-    throw std::out_of_range(std::string(control) + " has no " + property);
-}
-
-} // namespace
-
 TrayMouse Win32Window::trayMouse(UINT message) {
     switch (message) {
     case WM_MOUSEMOVE:
@@ -40,7 +32,7 @@ TrayMouse Win32Window::trayMouse(UINT message) {
 
 void Win32Window::createMenus() {
     // A top-level menu is a pop-up; its entries follow it in the table.
-    for (const auto& d : def_.controls) {
+    for (const auto& d : def().controls) {
         if (d.kind != ControlKind::Menu)
             continue;
         Control c(&d);
@@ -58,16 +50,14 @@ void Win32Window::createMenus() {
     }
 }
 
-void Win32Window::popupMenu(std::string_view menu) {
-    const Control& c = at(menu);
-    if (c.def->kind != ControlKind::Menu || !c.def->parent.empty())
-        lacks(menu, "pop-up menu");
-    // The menu runs a loop of its own until it closes: not inside the caller's handler.
+void Win32Window::popUp(const ControlDef& menu) {
+    const Control& c = at(menu.name); // The menu runs a loop of its own until it closes: not inside
+                                      // the caller's handler.
     PostMessageW(hwnd_, kPopupMessage, idOf(c), 0);
 }
 
 void Win32Window::trackMenu(Control& menu) {
-    if (system_.exiting_)
+    if (system_.exitCode())
         return;
     POINT at{};
     GetCursorPos(&at);
@@ -95,7 +85,7 @@ bool Win32Window::notifyTray(bool add) {
     return Shell_NotifyIconW(add ? NIM_ADD : NIM_DELETE, &data) != 0;
 }
 
-bool Win32Window::addTrayIcon(std::string_view tip) {
+bool Win32Window::showTrayIcon(std::string_view tip) {
     if (trayShown_)
         return true; // never a second one
     if (!trayIcon_) {
@@ -111,7 +101,7 @@ bool Win32Window::addTrayIcon(std::string_view tip) {
     return trayShown_;
 }
 
-void Win32Window::removeTrayIcon() {
+void Win32Window::hideTrayIcon() {
     if (std::exchange(trayShown_, false))
         notifyTray(false);
 }

@@ -93,7 +93,7 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
 
 Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
                          WindowHandler& handler)
-    : system_(system), def_(def), handler_(handler), instance_(instance) {
+    : Window(system, def, handler), system_(system), instance_(instance) {
     registerClass(instance, windowProc);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     if (def.border == Border::FixedSingle) {
@@ -169,7 +169,7 @@ void Win32Window::createControls(HINSTANCE instance) {
     // Created in tab order, the window's own first and then the panels': the
     // z-order is the order Tab walks, and a panel exists before its controls.
     std::vector<const ControlDef*> order;
-    for (const auto& d : def_.controls)
+    for (const auto& d : def().controls)
         if (isWindowed(d.kind))
             order.push_back(&d);
     std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
@@ -182,11 +182,11 @@ void Win32Window::createControls(HINSTANCE instance) {
             return a > b;
         return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
     });
-    controls_.reserve(def_.controls.size());
+    controls_.reserve(def().controls.size());
     for (const ControlDef* d : order)
         createWindowed(instance, *d);
     UINT_PTR timerId = 1;
-    for (const auto& d : def_.controls)
+    for (const auto& d : def().controls)
         if (d.kind == ControlKind::Timer) {
             Control c(&d);
             c.timer = timerId++;
@@ -359,13 +359,13 @@ void Win32Window::fitLabelLine(const Control& c, int width, int height) {
 
 void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
     const int d = static_cast<int>(dpi);
-    const SIZE client{MulDiv(def_.clientWidth, d, 1440), MulDiv(def_.clientHeight, d, 1440)};
+    const SIZE client{MulDiv(def().clientWidth, d, 1440), MulDiv(def().clientHeight, d, 1440)};
     const RECT frame = win32::windowRectFor(client, style_, exStyle_, dpi);
     const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
     POINT at{};
     if (suggested) {
         at = {suggested->left, suggested->top};
-    } else if (def_.centred) {
+    } else if (def().centred) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -374,7 +374,7 @@ void Win32Window::placeWindow(UINT dpi, const RECT* suggested) {
               work.top + (work.bottom - work.top - size.cy) / 2};
     } else {
         // The definition places the client area; the frame goes around it.
-        at = {MulDiv(def_.left, d, 1440) + frame.left, MulDiv(def_.top, d, 1440) + frame.top};
+        at = {MulDiv(def().left, d, 1440) + frame.left, MulDiv(def().top, d, 1440) + frame.top};
     }
     SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -412,7 +412,7 @@ const Win32Window::Control& Win32Window::at(std::string_view name) const {
     for (const auto& c : controls_)
         if (c.def->name == name)
             return c;
-    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def().name));
 }
 
 Win32Window::Control& Win32Window::at(std::string_view name) {
@@ -448,7 +448,7 @@ void Win32Window::resized(bool iconic) {
     // Told once per change: Windows may report one state change more than once.
     if (!shown_ || std::exchange(iconic_, iconic) == iconic)
         return;
-    call([&] { handler_.onResize(); });
+    call([&] { handler().onResize(); });
 }
 
 LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
@@ -462,7 +462,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             // setText tells of its own change once: a multi-line box sends none for it.
             if (Control* c = byId(LOWORD(wp));
                 c && !settingText_ && c->def->kind == ControlKind::TextBox)
-                call([&] { handler_.onChange(c->def->name); });
+                call([&] { handler().onChange(c->def->name); });
             return 0;
         }
         // A click (BN_CLICKED and STN_CLICKED are both 0), or a menu entry chosen.
@@ -471,18 +471,20 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
                 const bool entry = !lp && c->menu && !c->def->parent.empty();
                 const bool click =
                     lp && c->hwnd == reinterpret_cast<HWND>(lp) && isClickable(c->def->kind);
+                if (click && c->def->kind == ControlKind::CheckBox)
+                    clickedCheckBox(*c);
                 if (entry || click)
-                    call([&] { handler_.onClick(c->def->name); });
+                    call([&] { handler().onClick(c->def->name); });
             }
         return 0;
     case WM_TIMER:
         for (const auto& c : controls_)
             if (c.timer && c.timer == wp)
-                call([&] { handler_.onTimer(c.def->name); });
+                call([&] { handler().onTimer(c.def->name); });
         return 0;
     case kTrayMessage:
         if (trayShown_)
-            call([&] { handler_.onTrayIcon(trayMouse(LOWORD(lp))); });
+            call([&] { handler().onTrayIcon(trayMouse(LOWORD(lp))); });
         return 0;
     case kPopupMessage:
         if (Control* c = byId(static_cast<UINT>(wp)); c && c->menu)
@@ -531,7 +533,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             close();
         return 0;
     case WM_DESTROY:
-        removeTrayIcon(); // a program that ends leaves no icon behind
+        hideTrayIcon(); // a program that ends leaves no icon behind
         break;
     case WM_NCDESTROY:
         hwnd_ = nullptr;
@@ -542,10 +544,8 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-std::string Win32Window::text(std::string_view control) const {
-    const Control& c = at(control);
-    if (!hasText(c.def->kind))
-        lacks(control, "text");
+std::string Win32Window::controlText(const ControlDef& d) const {
+    const Control& c = at(d.name);
     if (c.def->kind == ControlKind::Menu) {
         if (c.def->parent.empty())
             return c.caption;
@@ -567,15 +567,12 @@ std::string Win32Window::text(std::string_view control) const {
     return win32::narrow(text);
 }
 
-void Win32Window::setText(std::string_view control, std::string_view text) {
-    Control& c = at(control);
-    if (!hasText(c.def->kind))
-        lacks(control, "text");
+void Win32Window::setControlText(const ControlDef& d, std::string_view text) {
+    Control& c = at(d.name);
     std::wstring wide = win32::widen(text);
-    std::erase(wide, L'\0'); // a window or menu text would end at the first one
     if (c.def->kind == ControlKind::Menu) {
         if (c.def->parent.empty()) {
-            c.caption = win32::narrow(wide);
+            c.caption = std::string(text);
             return;
         }
         MENUITEMINFOW item{};
@@ -585,31 +582,35 @@ void Win32Window::setText(std::string_view control, std::string_view text) {
         SetMenuItemInfoW(c.menu, idOf(c), FALSE, &item);
         return;
     }
-    settingText_ = true;
+    settingText_ = true; // its change is told by setText
     SetWindowTextW(c.hwnd, wide.c_str());
     settingText_ = false;
     if (c.def->autoSize)
         sizeLabel(c);
-    if (c.def->kind == ControlKind::TextBox)
-        call([&] { handler_.onChange(control); });
 }
 
-int Win32Window::value(std::string_view control) const {
-    const Control& c = at(control);
-    if (c.def->kind != ControlKind::CheckBox)
-        lacks(control, "value");
-    return static_cast<int>(SendMessageW(c.hwnd, BM_GETCHECK, 0, 0));
+int Win32Window::checkValue(const ControlDef& d) const {
+    return static_cast<int>(SendMessageW(at(d.name).hwnd, BM_GETCHECK, 0, 0));
 }
 
-void Win32Window::setValue(std::string_view control, int value) {
-    const Control& c = at(control);
-    if (c.def->kind != ControlKind::CheckBox)
-        lacks(control, "value");
-    SendMessageW(c.hwnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+void Win32Window::setCheckValue(const ControlDef& d, int value) {
+    // A box of two states ignores BST_INDETERMINATE: a greyed one has three.
+    const HWND box = at(d.name).hwnd;
+    SendMessageW(box, BM_SETSTYLE, value == 2 ? BS_AUTO3STATE : BS_AUTOCHECKBOX, TRUE);
+    SendMessageW(box, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
-void Win32Window::setEnabled(std::string_view control, bool enabled) {
-    Control& c = at(control);
+void Win32Window::clickedCheckBox(const Control& c) {
+    // Windows takes a greyed box to unticked; here a click ticks it, as on the
+    // other desktops, and the box has two states again.
+    if ((GetWindowLongW(c.hwnd, GWL_STYLE) & BS_TYPEMASK) != BS_AUTO3STATE)
+        return;
+    SendMessageW(c.hwnd, BM_SETSTYLE, BS_AUTOCHECKBOX, TRUE);
+    SendMessageW(c.hwnd, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void Win32Window::enableControl(const ControlDef& d, bool enabled) {
+    Control& c = at(d.name);
     c.enabled = enabled;
     if (c.timer) {
         if (!enabled)
@@ -630,101 +631,75 @@ void Win32Window::startTimers() {
             SetTimer(hwnd_, c.timer, static_cast<UINT>(c.def->interval), nullptr);
 }
 
-void Win32Window::setReadOnly(std::string_view control, bool readOnly) {
-    const Control& c = at(control);
-    if (c.def->kind != ControlKind::TextBox)
-        lacks(control, "read-only flag");
-    SendMessageW(c.hwnd, EM_SETREADONLY, readOnly, 0);
+void Win32Window::setTextReadOnly(const ControlDef& d, bool readOnly) {
+    SendMessageW(at(d.name).hwnd, EM_SETREADONLY, readOnly, 0);
 }
 
-void Win32Window::setFocus(std::string_view control) {
-    if (control == def_.name) {
-        SetForegroundWindow(hwnd_);
-        if (lastFocus_ && IsWindow(lastFocus_))
-            SetFocus(lastFocus_);
-        return;
-    }
-    const Control& c = at(control);
-    if (!takesFocus(c.def->kind))
-        lacks(control, "focus");
-    if (!IsWindowEnabled(c.hwnd))
-        return;
+void Win32Window::focusWindow() {
+    SetForegroundWindow(hwnd_);
+    if (lastFocus_ && IsWindow(lastFocus_))
+        SetFocus(lastFocus_);
+}
+
+void Win32Window::focusControl(const ControlDef& d) {
+    const Control& c = at(d.name);
     lastFocus_ = c.hwnd;
     SetFocus(c.hwnd);
 }
 
-void Win32Window::focusFirst() {
-    for (const auto& c : controls_) // in tab order
-        if (c.hwnd && (GetWindowLongW(c.hwnd, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c.hwnd)) {
-            lastFocus_ = c.hwnd;
-            SetFocus(c.hwnd);
-            return;
-        }
-}
-
-void Win32Window::show() {
+void Win32Window::showWindow(bool first) {
     ShowWindow(hwnd_, SW_SHOW);
-    if (std::exchange(shown_, true)) {
+    if (!first) {
         // Shown again: in front of the program's other windows, and active.
         SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(hwnd_);
         return;
     }
-    if (lastFocus_)
-        SetFocus(lastFocus_);
-    else
-        focusFirst();
+    shown_ = true;
     iconic_ = IsIconic(hwnd_) != 0;
-    call([&] { handler_.onResize(); });
 }
 
-void Win32Window::hide() {
+void Win32Window::hideWindow() {
     ShowWindow(hwnd_, SW_HIDE); // off the taskbar too
 }
 
-WindowState Win32Window::state() const {
+WindowState Win32Window::windowState() const {
     if (!IsWindowVisible(hwnd_))
         return WindowState::Hidden;
     return IsIconic(hwnd_) ? WindowState::Minimised : WindowState::Normal;
 }
 
-void Win32Window::minimise() {
+void Win32Window::minimiseWindow() {
     ShowWindow(hwnd_, SW_MINIMIZE); // WM_SIZE tells the handler, inside
     resized(IsIconic(hwnd_) != 0);  // unless this system sent none
 }
 
-void Win32Window::restore() {
+void Win32Window::restoreWindow() {
     ShowWindow(hwnd_, SW_RESTORE);
     SetForegroundWindow(hwnd_);
     resized(IsIconic(hwnd_) != 0);
 }
 
-TwipsPoint Win32Window::position() const {
+TwipsPoint Win32Window::windowPosition() const {
     RECT r{};
     GetWindowRect(hwnd_, &r);
     const int d = static_cast<int>(dpi_);
     return {MulDiv(r.left, 1440, d), MulDiv(r.top, 1440, d)};
 }
 
-void Win32Window::move(TwipsPoint to) {
+void Win32Window::moveWindow(TwipsPoint to) {
     const int d = static_cast<int>(dpi_);
     SetWindowPos(hwnd_, nullptr, MulDiv(to.left, d, 1440), MulDiv(to.top, d, 1440), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Window::close() {
-    if (std::exchange(closing_, true))
-        return;
-    call([&] { handler_.onUnload(); });
+void Win32Window::destroyWindow() {
     if (hwnd_)
         DestroyWindow(hwnd_);
 }
 
-void Win32Window::navigate(std::string_view name, std::string_view url) {
-    const Control& c = at(name);
-    if (c.def->kind != ControlKind::Browser)
-        lacks(name, "page");
-    win32::navigateBrowser(c.hwnd, url);
+void Win32Window::navigateBrowser(const ControlDef& d, std::string_view url) {
+    win32::navigateBrowser(at(d.name).hwnd, url);
 }
 
 } // namespace tail

@@ -29,29 +29,7 @@ class Win32Window : public Window {
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
 
-    std::string text(std::string_view control) const override;
-    void setText(std::string_view control, std::string_view text) override;
-    int value(std::string_view control) const override;
-    void setValue(std::string_view control, int value) override;
-    void setEnabled(std::string_view control, bool enabled) override;
-    void setReadOnly(std::string_view control, bool readOnly) override;
-    void setFocus(std::string_view control) override;
-    void show() override;
-    void hide() override;
-    void close() override;
-    WindowState state() const override;
-    void minimise() override;
-    void restore() override;
-    TwipsPoint position() const override;
-    void move(TwipsPoint to) override;
-    void navigate(std::string_view control, std::string_view url) override;
-    void showHandCursor() override;
-    void popupMenu(std::string_view menu) override;
-    bool addTrayIcon(std::string_view tip) override;
-    void removeTrayIcon() override;
-
     HWND hwnd() const { return hwnd_; }
-    const WindowDef& def() const { return def_; }
     // The child window of a control that has one (not timers and menus), for
     // tests that act on it as a user would.
     HWND controlWindow(std::string_view control) const;
@@ -59,7 +37,29 @@ class Win32Window : public Window {
     UINT_PTR timerId(std::string_view timer) const;
     // Starts the timers still enabled; the window system calls it once the load is done.
     void startTimers();
-    WindowHandler& handler() { return handler_; }
+
+  protected:
+    std::string controlText(const ControlDef& c) const override;
+    void setControlText(const ControlDef& c, std::string_view text) override;
+    int checkValue(const ControlDef& c) const override;
+    void setCheckValue(const ControlDef& c, int value) override;
+    void enableControl(const ControlDef& c, bool enabled) override;
+    void setTextReadOnly(const ControlDef& c, bool readOnly) override;
+    void focusControl(const ControlDef& c) override;
+    void focusWindow() override;
+    void showWindow(bool first) override;
+    void hideWindow() override;
+    void destroyWindow() override;
+    WindowState windowState() const override;
+    void minimiseWindow() override;
+    void restoreWindow() override;
+    TwipsPoint windowPosition() const override;
+    void moveWindow(TwipsPoint to) override;
+    void navigateBrowser(const ControlDef& browser, std::string_view url) override;
+    void setHandCursor() override;
+    void popUp(const ControlDef& menu) override;
+    bool showTrayIcon(std::string_view tip) override;
+    void hideTrayIcon() override;
 
   private:
     // Control ids, menu entries' command ids too: the control's index from here.
@@ -97,7 +97,8 @@ class Win32Window : public Window {
     void sizeLabel(const Control& c);
     void fitLabelLine(const Control& c, int width, int height);
     void draw(const DRAWITEMSTRUCT& item);
-    void focusFirst();
+    // A check box the user clicked, before its handler runs.
+    void clickedCheckBox(const Control& c);
     void trackMenu(Control& menu);
     bool notifyTray(bool add);
     void shellRestarted();
@@ -112,12 +113,10 @@ class Win32Window : public Window {
     // Runs a handler, unless the window is being destroyed without its handler.
     template <class F> void call(F&& f) {
         if (!destroying_)
-            system_.runHandler(f);
+            runHandler(f);
     }
 
     Win32WindowSystem& system_;
-    const WindowDef& def_;
-    WindowHandler& handler_;
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;
     DWORD style_ = 0, exStyle_ = 0;
@@ -130,7 +129,6 @@ class Win32Window : public Window {
     bool shown_ = false;
     bool iconic_ = false; // as the handler was last told
     bool loaded_ = false;
-    bool closing_ = false;
     bool destroying_ = false;
     bool settingText_ = false; // a text box's EN_CHANGE then is setText's own
     bool handAsked_ = false;   // a handler of the move being handled asked for the hand

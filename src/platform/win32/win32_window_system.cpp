@@ -59,7 +59,7 @@ LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LP
         return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg == kCheckWindowsMessage) {
         // Inside a handler's modal loop the handler has not returned yet: its end checks.
-        if (self->handlerDepth_ == 0 && self->checkPending_)
+        if (self->handlerDepth() == 0 && self->checkPending_)
             self->endIfNoWindow();
         return 0;
     }
@@ -75,23 +75,14 @@ LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LP
     return 0;
 }
 
-void Win32WindowSystem::exit(int code) {
-    if (exitCode_)
-        return; // the first end counts
-    exiting_ = true;
-    exitCode_ = code;
-    PostQuitMessage(code);
+void Win32WindowSystem::showFailure(std::string_view, const std::string& message) {
+    if (reportFailure)
+        reportFailure(message);
 }
 
-void Win32WindowSystem::fail(const char* what) {
-    if (exiting_)
-        return;
-    // No handler runs from here on, also not from the message box's own loop.
-    exiting_ = true;
-    if (reportFailure)
-        reportFailure(handlerFailureMessage(what));
-    exitCode_ = 1;
-    PostQuitMessage(1);
+void Win32WindowSystem::handlersReturned() {
+    if (checkPending_)
+        endIfNoWindow();
 }
 
 void Win32WindowSystem::destroyed(Win32Window* window) {
@@ -108,13 +99,13 @@ void Win32WindowSystem::destroyed(Win32Window* window) {
 
 void Win32WindowSystem::endIfNoWindow() {
     checkPending_ = false;
-    if (windows_.empty() && !exiting_)
+    if (windows_.empty())
         exit(0);
 }
 
 int Win32WindowSystem::run() {
-    if (windows_.empty() || exitCode_) // ended before the loop, or nothing to show
-        return exitCode_.value_or(0);
+    if (windows_.empty() || exitCode()) // ended before the loop, or nothing to show
+        return exitCode().value_or(0);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         // Tab, Shift+Tab, Enter and Space on buttons work as in a dialog.

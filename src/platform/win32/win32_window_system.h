@@ -26,37 +26,20 @@ class Win32WindowSystem : public WindowSystem {
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override;
-    void exit(int code) override;
 
     // Runs the message loop until the last window is closed or exit() is called;
     // returns the exit code.
     int run();
 
-    // A failure no handler covers: reports it, then the program ends with code 1.
-    void fail(const char* what);
     // Shows the message of a failure that ends the program: a message box, unless
     // replaced (tests record it instead).
     std::function<void(const std::string& message)> reportFailure;
-    // The code the program ends with, once exit() or a failure ended it.
-    std::optional<int> exitCode() const { return exitCode_; }
 
-    // Runs a handler. Its exception ends the program with a message; once the
-    // outermost handler has returned, the program ends if no window is left.
-    template <class F> void runHandler(F&& f) {
-        // Once the program is ending no handler runs, also not from a message box's loop.
-        if (exiting_)
-            return;
-        ++handlerDepth_;
-        try {
-            f();
-        } catch (const std::exception& e) {
-            fail(e.what());
-        } catch (...) {
-            fail("unknown error");
-        }
-        if (--handlerDepth_ == 0 && checkPending_)
-            endIfNoWindow();
-    }
+  protected:
+    void quit(int code) override { PostQuitMessage(code); }
+    void showFailure(std::string_view what, const std::string& message) override;
+    // Once the outermost handler has returned, the program ends if no window is left.
+    void handlersReturned() override;
 
   private:
     friend class Win32Window;
@@ -73,10 +56,7 @@ class Win32WindowSystem : public WindowSystem {
     std::map<UINT_PTR, std::function<void()>> singleShots_;
     std::vector<std::unique_ptr<Win32Window>> windows_;
     std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
-    bool exiting_ = false;
-    int handlerDepth_ = 0;      // handlers running, one inside another's modal loop too
     bool checkPending_ = false; // the last window went; see whether another came
-    std::optional<int> exitCode_;
 };
 
 } // namespace tail

@@ -67,6 +67,8 @@ void obey(Relay& relay, const std::string& line) {
         window->minimise();
     } else if (command == "restore") {
         window->restore();
+    } else if (command == "focus") {
+        window->setFocus(window->def().name);
     } else if (command == "move") {
         const std::size_t gap = rest.find(' ');
         if (gap != std::string::npos) {

@@ -47,7 +47,7 @@ void letEnd(QProcess* helper) {
 
 BrowserProxyWindow::BrowserProxyWindow(QtWindowSystem& system, const WindowDef& def,
                                        WindowHandler& handler, const std::string& helper)
-    : system_(system), def_(def), handler_(handler) {
+    : Window(system, def, handler), system_(system) {
     const QString program = QString::fromStdString(helper);
     if (!QFileInfo(program).isExecutable())
         throw std::runtime_error("the browser helper " + helper + " is missing");
@@ -84,116 +84,51 @@ BrowserProxyWindow::~BrowserProxyWindow() {
     }
 }
 
-template <class F> void BrowserProxyWindow::call(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        system_.fail(e.what());
-    } catch (...) {
-        system_.fail("unknown error");
-    }
+void BrowserProxyWindow::focusWindow() {
+    send("focus");
 }
 
-const ControlDef& BrowserProxyWindow::at(std::string_view control) const {
-    if (const ControlDef* c = def_.find(control))
-        return *c;
-    throw std::out_of_range("no control " + std::string(control) + " in " + std::string(def_.name));
-}
-
-void BrowserProxyWindow::inHelper(std::string_view control, const char* what) const {
-    at(control);
-    throw std::logic_error(std::string(def_.name) + " runs in the browser helper: its " + what +
-                           " of " + std::string(control) + " cannot be reached");
-}
-
-std::string BrowserProxyWindow::text(std::string_view control) const {
-    inHelper(control, "text");
-}
-
-void BrowserProxyWindow::setText(std::string_view control, std::string_view) {
-    inHelper(control, "text");
-}
-
-int BrowserProxyWindow::value(std::string_view control) const {
-    inHelper(control, "value");
-}
-
-void BrowserProxyWindow::setValue(std::string_view control, int) {
-    inHelper(control, "value");
-}
-
-void BrowserProxyWindow::setEnabled(std::string_view control, bool) {
-    inHelper(control, "enabled state");
-}
-
-void BrowserProxyWindow::setReadOnly(std::string_view control, bool) {
-    inHelper(control, "read-only flag");
-}
-
-void BrowserProxyWindow::setFocus(std::string_view control) {
-    if (control == def_.name) {
-        send("restore");
-        return;
-    }
-    inHelper(control, "focus");
-}
-
-void BrowserProxyWindow::popupMenu(std::string_view menu) {
-    inHelper(menu, "menu");
-}
-
-bool BrowserProxyWindow::addTrayIcon(std::string_view) {
-    throw std::logic_error(std::string(def_.name) + " runs in the browser helper: it has no tray "
-                                                    "icon");
-}
-
-void BrowserProxyWindow::show() {
+void BrowserProxyWindow::showWindow(bool) {
     if (state_ == WindowState::Hidden)
         state_ = WindowState::Normal; // until the helper says otherwise
     send("show");
 }
 
-void BrowserProxyWindow::hide() {
+void BrowserProxyWindow::hideWindow() {
     state_ = WindowState::Hidden;
     send("hide");
 }
 
-void BrowserProxyWindow::minimise() {
+void BrowserProxyWindow::minimiseWindow() {
     send("minimise");
 }
 
-void BrowserProxyWindow::restore() {
+void BrowserProxyWindow::restoreWindow() {
     state_ = WindowState::Normal;
     send("restore");
 }
 
-void BrowserProxyWindow::move(TwipsPoint to) {
+void BrowserProxyWindow::moveWindow(TwipsPoint to) {
     send("move " + QByteArray::number(to.left) + ' ' + QByteArray::number(to.top));
 }
 
-void BrowserProxyWindow::navigate(std::string_view control, std::string_view url) {
-    if (at(control).kind != ControlKind::Browser)
-        throw std::out_of_range(std::string(control) + " has no page");
+void BrowserProxyWindow::navigateBrowser(const ControlDef& browser, std::string_view url) {
     // One line per command: an address never holds a line break, but a given
     // one must not become a command of its own.
     QByteArray address = bytes(url);
     address.replace('\n', "%0A").replace('\r', "%0D");
-    send("navigate " + bytes(control) + ' ' + address);
-}
-
-void BrowserProxyWindow::close() {
-    unload(true);
+    send("navigate " + bytes(browser.name) + ' ' + address);
 }
 
 void BrowserProxyWindow::send(const QByteArray& line) {
-    if (helper_ && !unloaded_)
+    if (helper_)
         helper_->write(line + '\n');
 }
 
 void BrowserProxyWindow::received() {
     partial_ += helper_->readAllStandardOutput();
     qsizetype end;
-    while (!unloaded_ && (end = partial_.indexOf('\n')) >= 0) {
+    while (!closed() && (end = partial_.indexOf('\n')) >= 0) {
         const QByteArray line = partial_.left(end);
         partial_.remove(0, end + 1);
         report(line);
@@ -204,29 +139,30 @@ void BrowserProxyWindow::report(const QByteArray& line) {
     const QList<QByteArray> words = line.split(' ');
     if (words[0] == "click" && words.size() == 2) {
         const std::string control = words[1].toStdString();
-        if (def_.find(control))
-            call([&] { handler_.onClick(control); });
+        if (def().find(control))
+            runHandler([&] { handler().onClick(control); });
     } else if (words[0] == "state" && words.size() == 4) {
         state_ = stateNamed(words[1]);
         position_ = {words[2].toInt(), words[3].toInt()};
-        call([this] { handler_.onResize(); });
+        runHandler([this] { handler().onResize(); });
     } else if (words[0] == "closed") {
-        unload(false);
+        helperClosed_ = true;
+        close();
     }
 }
 
 void BrowserProxyWindow::helperEnded(const char* why, const std::string& toldWhy) {
-    if (unloaded_ || !helper_)
+    if (closed() || !helper_)
         return;
     // Nothing more goes to the helper or comes from it.
     const QString name = QFileInfo(helper_->program()).fileName();
     letEnd(std::exchange(helper_, nullptr));
     if (!why) {
-        unload(false);
+        close();
         return;
     }
     std::fprintf(stderr, "xinglu-tail: the browser helper for %.*s %s\n",
-                 static_cast<int>(def_.name.size()), def_.name.data(), why);
+                 static_cast<int>(def().name.size()), def().name.data(), why);
     // The one window with a browser is the signature page: the user hears of its end
     // as the Windows program tells of a browser it cannot make. The window unloads
     // once the message is read, so that the program, if this was its last window,
@@ -239,17 +175,13 @@ void BrowserProxyWindow::helperEnded(const char* why, const std::string& toldWhy
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message_->setWindowModality(Qt::ApplicationModal);
     message_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(message_, &QDialog::finished, message_, [this] { unload(false); });
+    QObject::connect(message_, &QDialog::finished, message_, [this] { close(); });
     message_->show();
 }
 
-void BrowserProxyWindow::unload(bool tellHelper) {
-    if (unloaded_)
-        return;
-    if (tellHelper)
+void BrowserProxyWindow::destroyWindow() {
+    if (!helperClosed_)
         send("close");
-    unloaded_ = true;
-    call([this] { handler_.onUnload(); });
     if (QProcess* helper = std::exchange(helper_, nullptr))
         letEnd(helper);
     system_.unloaded(this);

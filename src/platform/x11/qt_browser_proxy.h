@@ -5,7 +5,7 @@
 //
 // The lines, one command or report each:
 //   to the helper:   navigate <control> <url> | show | hide | minimise | restore |
-//                    move <left> <top> | close
+//                    focus | move <left> <top> | close
 //   from the helper: click <control> | state normal|minimised|hidden <left> <top> |
 //                    closed
 // The helper builds the window from the definition of the name it is given, and
@@ -30,29 +30,33 @@ class BrowserProxyWindow : public Window {
                        const std::string& helper);
     ~BrowserProxyWindow() override;
 
-    // Only browsers and the window itself are reachable here: the helper owns the
-    // other controls, so their properties are errors (std::logic_error).
-    std::string text(std::string_view control) const override;
-    void setText(std::string_view control, std::string_view text) override;
-    int value(std::string_view control) const override;
-    void setValue(std::string_view control, int value) override;
-    void setEnabled(std::string_view control, bool enabled) override;
-    void setReadOnly(std::string_view control, bool readOnly) override;
-    void setFocus(std::string_view control) override;
-    void show() override;
-    void hide() override;
-    void close() override;
+  protected:
+    // A window with a browser offers no property of its controls but the page
+    // (Window sees to it): these are never called.
+    std::string controlText(const ControlDef&) const override { return {}; }
+    void setControlText(const ControlDef&, std::string_view) override {}
+    int checkValue(const ControlDef&) const override { return 0; }
+    void setCheckValue(const ControlDef&, int) override {}
+    void enableControl(const ControlDef&, bool) override {}
+    void setTextReadOnly(const ControlDef&, bool) override {}
+    void popUp(const ControlDef&) override {}
+    bool showTrayIcon(std::string_view) override { return false; }
+    void hideTrayIcon() override {}
+    void setHandCursor() override {} // the helper reports no mouse events
+    // The helper's window focuses its first control at its own first show.
+    void focusControl(const ControlDef&) override {}
+
+    void focusWindow() override;
+    void showWindow(bool first) override;
+    void hideWindow() override;
+    void destroyWindow() override;
     // As the helper last reported it.
-    WindowState state() const override { return state_; }
-    void minimise() override;
-    void restore() override;
-    TwipsPoint position() const override { return position_; }
-    void move(TwipsPoint to) override;
-    void navigate(std::string_view control, std::string_view url) override;
-    void showHandCursor() override {} // the helper reports no mouse events
-    void popupMenu(std::string_view menu) override;
-    bool addTrayIcon(std::string_view tip) override;
-    void removeTrayIcon() override {}
+    WindowState windowState() const override { return state_; }
+    void minimiseWindow() override;
+    void restoreWindow() override;
+    TwipsPoint windowPosition() const override { return position_; }
+    void moveWindow(TwipsPoint to) override;
+    void navigateBrowser(const ControlDef& browser, std::string_view url) override;
 
   private:
     void send(const QByteArray& line);
@@ -61,21 +65,14 @@ class BrowserProxyWindow : public Window {
     // The helper has ended; `why` (for the error output) and `toldWhy` (for the user)
     // when it was not asked to.
     void helperEnded(const char* why, const std::string& toldWhy);
-    void unload(bool tellHelper);
-    // The control's definition; std::out_of_range for a name the window lacks.
-    const ControlDef& at(std::string_view control) const;
-    [[noreturn]] void inHelper(std::string_view control, const char* what) const;
-    template <class F> void call(F&& f);
 
     QtWindowSystem& system_;
-    const WindowDef& def_;
-    WindowHandler& handler_;
     QProcess* helper_ = nullptr;
     QByteArray partial_;            // a report not yet ended by its line feed
     QPointer<QMessageBox> message_; // telling the user that the helper ended
     WindowState state_ = WindowState::Hidden;
     TwipsPoint position_{};
-    bool unloaded_ = false;
+    bool helperClosed_ = false; // the helper's window closed: it needs no "close"
 };
 
 } // namespace tail

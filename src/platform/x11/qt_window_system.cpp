@@ -50,10 +50,6 @@ int twips(int pixels) {
     return pixels * 15;
 }
 
-[[noreturn]] void lacks(std::string_view control, const char* property) {
-    throw std::out_of_range(std::string(control) + " has no " + property);
-}
-
 } // namespace
 
 // The top-level widget; tells its window when the user closes it.
@@ -66,7 +62,7 @@ class QtFrame : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override {
         event->accept();
-        owner_.unload();
+        owner_.close();
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
@@ -74,7 +70,7 @@ class QtFrame : public QWidget {
         // program's own changes notify once they are done.
         if (event->type() == QEvent::WindowStateChange && owner_.shownOnce_ &&
             !owner_.changingState_)
-            owner_.call([this] { owner_.handler_.onResize(); });
+            owner_.call([this] { owner_.handler().onResize(); });
     }
 
   private:
@@ -82,8 +78,8 @@ class QtFrame : public QWidget {
 };
 
 QtWindow::QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler)
-    : system_(system), def_(def), handler_(handler), frame_(new QtFrame(*this)),
-      tray_([this](TrayMouse event) { call([&] { handler_.onTrayIcon(event); }); }) {
+    : Window(system, def, handler), system_(system), frame_(new QtFrame(*this)),
+      tray_([this](TrayMouse event) { call([&] { this->handler().onTrayIcon(event); }); }) {
     build();
 }
 
@@ -100,53 +96,29 @@ QObject* QtWindow::control(std::string_view name) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-QObject* QtWindow::at(std::string_view name) const {
-    if (QObject* c = control(name))
-        return c;
-    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def_.name));
-}
-
-template <class F> void QtWindow::call(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        system_.fail(e.what());
-    } catch (...) {
-        system_.fail("unknown error");
-    }
-}
-
 void QtWindow::build() {
     QWidget& w = *frame_;
-    w.setWindowTitle(qs(def_.caption));
+    w.setWindowTitle(qs(def().caption));
     Qt::WindowFlags flags = Qt::Window;
-    if (def_.border == Border::None) {
+    if (def().border == Border::None) {
         flags |= Qt::FramelessWindowHint;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     }
-    if (!def_.taskbarButton)
+    if (!def().taskbarButton)
         flags |= Qt::Tool;
     w.setWindowFlags(flags);
-    w.setFixedSize(px(def_.clientWidth), px(def_.clientHeight));
+    w.setFixedSize(px(def().clientWidth), px(def().clientHeight));
 
-    for (const ControlDef& c : def_.controls)
+    for (const ControlDef& c : def().controls)
         controls_.emplace(std::string(c.name), make(c));
 
     // Tab order follows the definition's tab indexes.
-    std::vector<const ControlDef*> tabbed;
-    for (const ControlDef& c : def_.controls)
-        if (auto* w = qobject_cast<QWidget*>(control(c.name));
-            w && c.tabIndex >= 0 && w->focusPolicy() != Qt::NoFocus)
-            tabbed.push_back(&c);
-    std::sort(tabbed.begin(), tabbed.end(),
-              [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    const std::vector<const ControlDef*> tabbed = tabOrder();
     for (std::size_t i = 1; i < tabbed.size(); ++i)
         QWidget::setTabOrder(qobject_cast<QWidget*>(control(tabbed[i - 1]->name)),
                              qobject_cast<QWidget*>(control(tabbed[i]->name)));
-    if (!tabbed.empty())
-        firstInTabOrder_ = tabbed.front()->name;
 }
 
 QObject* QtWindow::make(const ControlDef& c) {
@@ -155,7 +127,7 @@ QObject* QtWindow::make(const ControlDef& c) {
         if (auto* panel = qobject_cast<QWidget*>(control(c.parent)))
             parent = panel;
     const std::string name(c.name);
-    auto clicked = [this, name] { call([&] { handler_.onClick(name); }); };
+    auto clicked = [this, name] { call([&] { handler().onClick(name); }); };
     QWidget* widget = nullptr;
     QRect place = pixels(c.rect);
     auto mouseEvents = [&]() -> ClickableLabel::Events {
@@ -176,12 +148,16 @@ QObject* QtWindow::make(const ControlDef& c) {
         if (c.multiLine) {
             auto* box = new TailTextBox(parent);
             box->setTailText(c.caption);
-            box->onChange([this, name] { call([&] { handler_.onChange(name); }); });
+            // setText tells of its own change.
+            box->onChange([this, name] {
+                if (!settingText_)
+                    call([&] { handler().onChange(name); });
+            });
             widget = box;
         } else {
             auto* line = new QLineEdit(qs(c.caption), parent);
             QObject::connect(line, &QLineEdit::textEdited, line,
-                             [this, name] { call([&] { handler_.onChange(name); }); });
+                             [this, name] { call([&] { handler().onChange(name); }); });
             widget = line;
         }
         break;
@@ -194,7 +170,11 @@ QObject* QtWindow::make(const ControlDef& c) {
     }
     case ControlKind::CheckBox: {
         auto* box = new QCheckBox(qs(c.caption), parent);
-        QObject::connect(box, &QCheckBox::clicked, box, clicked);
+        // A click ticks a greyed box, and from then on the box is ticked or not.
+        QObject::connect(box, &QCheckBox::clicked, box, [box, clicked] {
+            box->setTristate(false);
+            clicked();
+        });
         widget = box;
         break;
     }
@@ -220,7 +200,7 @@ QObject* QtWindow::make(const ControlDef& c) {
         auto* timer = new QTimer(frame_.data());
         timer->setInterval(c.interval);
         QObject::connect(timer, &QTimer::timeout, timer,
-                         [this, name] { call([&] { handler_.onTimer(name); }); });
+                         [this, name] { call([&] { handler().onTimer(name); }); });
         // Started when the load is done, if still enabled then.
         timer->setProperty("enabled", c.interval > 0);
         timer->setObjectName(qs(c.name));
@@ -278,8 +258,8 @@ QObject* QtWindow::make(const ControlDef& c) {
     return widget;
 }
 
-std::string QtWindow::text(std::string_view name) const {
-    QObject* c = at(name);
+std::string QtWindow::controlText(const ControlDef& d) const {
+    QObject* c = control(d.name);
     if (auto* box = dynamic_cast<TailTextBox*>(c))
         return box->tailText();
     if (auto* line = qobject_cast<QLineEdit*>(c))
@@ -290,44 +270,32 @@ std::string QtWindow::text(std::string_view name) const {
         return action->text().toStdString();
     if (auto* menu = qobject_cast<QMenu*>(c))
         return menu->title().toStdString();
-    const ControlDef* d = def_.find(name);
-    if (auto* label = qobject_cast<QLabel*>(c); label && d->kind == ControlKind::Label)
-        return label->text().toStdString();
-    lacks(name, "text");
+    return qobject_cast<QLabel*>(c)->text().toStdString();
 }
 
-void QtWindow::setText(std::string_view name, std::string_view text) {
-    QObject* c = at(name);
-    const ControlDef* d = def_.find(name);
+void QtWindow::setControlText(const ControlDef& d, std::string_view text) {
+    QObject* c = control(d.name);
     if (auto* box = dynamic_cast<TailTextBox*>(c)) {
-        std::string kept(text);
-        std::erase(kept, '\0'); // a text box holds no NUL, on every desktop
-        box->setTailText(kept);
+        settingText_ = true;
+        box->setTailText(text);
+        settingText_ = false;
     } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
-        QString s = qs(text);
-        s.remove(QChar(0));
-        line->setText(s);
-        call([&] { handler_.onChange(name); });
+        line->setText(qs(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
         button->setText(qs(text));
     } else if (auto* action = qobject_cast<QAction*>(c)) {
         action->setText(qs(text));
     } else if (auto* menu = qobject_cast<QMenu*>(c)) {
         menu->setTitle(qs(text));
-    } else if (auto* label = qobject_cast<QLabel*>(c); label && d->kind == ControlKind::Label) {
+    } else if (auto* label = qobject_cast<QLabel*>(c)) {
         label->setText(qs(text));
-        if (d->autoSize)
+        if (d.autoSize)
             label->adjustSize();
-    } else {
-        lacks(name, "text");
     }
 }
 
-int QtWindow::value(std::string_view name) const {
-    auto* box = qobject_cast<QCheckBox*>(at(name));
-    if (!box)
-        lacks(name, "value");
-    switch (box->checkState()) {
+int QtWindow::checkValue(const ControlDef& d) const {
+    switch (qobject_cast<QCheckBox*>(control(d.name))->checkState()) {
     case Qt::Checked:
         return 1;
     case Qt::PartiallyChecked:
@@ -337,23 +305,21 @@ int QtWindow::value(std::string_view name) const {
     }
 }
 
-void QtWindow::setValue(std::string_view name, int value) {
-    auto* box = qobject_cast<QCheckBox*>(at(name));
-    if (!box)
-        lacks(name, "value");
+void QtWindow::setCheckValue(const ControlDef& d, int value) {
+    auto* box = qobject_cast<QCheckBox*>(control(d.name));
     box->setTristate(value == 2);
     box->setCheckState(value == 1   ? Qt::Checked
                        : value == 2 ? Qt::PartiallyChecked
                                     : Qt::Unchecked);
 }
 
-void QtWindow::setEnabled(std::string_view name, bool enabled) {
-    QObject* c = at(name);
+void QtWindow::enableControl(const ControlDef& d, bool enabled) {
+    QObject* c = control(d.name);
     if (auto* w = qobject_cast<QWidget*>(c)) {
         w->setEnabled(enabled);
         // A disabled button would swallow the click; on the other desktops it goes
         // to what holds the control, a panel say. Lines never take the mouse.
-        if (def_.find(name)->kind != ControlKind::Line)
+        if (d.kind != ControlKind::Line)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
     } else if (auto* timer = qobject_cast<QTimer*>(c)) {
         timer->setProperty("enabled", enabled);
@@ -366,32 +332,28 @@ void QtWindow::setEnabled(std::string_view name, bool enabled) {
     }
 }
 
-void QtWindow::setReadOnly(std::string_view name, bool readOnly) {
-    QObject* c = at(name);
+void QtWindow::setTextReadOnly(const ControlDef& d, bool readOnly) {
+    QObject* c = control(d.name);
     if (auto* box = qobject_cast<QPlainTextEdit*>(c))
         box->setReadOnly(readOnly);
     else if (auto* line = qobject_cast<QLineEdit*>(c))
         line->setReadOnly(readOnly);
-    else
-        lacks(name, "read-only flag");
 }
 
-void QtWindow::setFocus(std::string_view name) {
-    if (name == def_.name) {
-        frame_->raise();
-        frame_->activateWindow();
-        return;
-    }
-    auto* w = qobject_cast<QWidget*>(at(name));
-    if (!w || w->focusPolicy() == Qt::NoFocus)
-        lacks(name, "focus");
+void QtWindow::focusWindow() {
+    frame_->raise();
     frame_->activateWindow();
-    w->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::focusControl(const ControlDef& d) {
+    // Also a control the tab order skips, whose policy takes no focus from the user.
+    frame_->activateWindow();
+    qobject_cast<QWidget*>(control(d.name))->setFocus(Qt::OtherFocusReason);
 }
 
 void QtWindow::startTimers() {
     loaded_ = true;
-    for (const ControlDef& c : def_.controls)
+    for (const ControlDef& c : def().controls)
         if (auto* timer = qobject_cast<QTimer*>(control(c.name)))
             if (timer->property("enabled").toBool() && c.interval > 0)
                 timer->start();
@@ -430,27 +392,22 @@ class FrameCentring : public QObject {
 
 void QtWindow::placeOnScreen() {
     const QSize size = frame_->size();
-    if (!def_.centred) {
-        frame_->setGeometry(QRect(QPoint(px(def_.left), px(def_.top)), size));
+    if (!def().centred) {
+        frame_->setGeometry(QRect(QPoint(px(def().left), px(def().top)), size));
         return;
     }
     frame_->move(centredCorner(frame_->frameGeometry().size()));
-    if (def_.border != Border::None)
+    if (def().border != Border::None)
         new FrameCentring(*frame_);
 }
 
-void QtWindow::show() {
-    if (!def_.taskbarButton && !frame_->isVisible())
+void QtWindow::showWindow(bool first) {
+    if (!def().taskbarButton && !frame_->isVisible())
         skipTaskbar(*frame_);
-    if (!shownOnce_) {
+    if (first) {
         placeOnScreen();
         frame_->show();
         shownOnce_ = true;
-        // The focus starts on the first control in the tab order.
-        if (!firstInTabOrder_.empty())
-            setFocus(firstInTabOrder_);
-        // The first show is the window's first resize notification.
-        call([this] { handler_.onResize(); });
         return;
     }
     frame_->show();
@@ -458,7 +415,7 @@ void QtWindow::show() {
     frame_->activateWindow();
 }
 
-void QtWindow::hide() {
+void QtWindow::hideWindow() {
     frame_->hide();
     // Qt's X11 window remembers a minimise until the window manager says
     // otherwise, and a window hidden while minimised is never told: shown again,
@@ -472,7 +429,7 @@ void QtWindow::hide() {
     });
 }
 
-WindowState QtWindow::state() const {
+WindowState QtWindow::windowState() const {
     if (!frame_->isVisible())
         return WindowState::Hidden;
     return frame_->isMinimized() ? WindowState::Minimised : WindowState::Normal;
@@ -486,34 +443,31 @@ template <class F> void QtWindow::changeState(F&& change) {
     change();
     changingState_ = false;
     if (wasMinimised != frame_->isMinimized())
-        call([this] { handler_.onResize(); });
+        call([this] { handler().onResize(); });
 }
 
-void QtWindow::minimise() {
+void QtWindow::minimiseWindow() {
     changeState([this] { frame_->showMinimized(); });
 }
 
-void QtWindow::restore() {
+void QtWindow::restoreWindow() {
     changeState([this] { frame_->showNormal(); });
     frame_->raise();
     frame_->activateWindow();
 }
 
-TwipsPoint QtWindow::position() const {
+TwipsPoint QtWindow::windowPosition() const {
     const QPoint at = frame_->pos(); // the frame's corner, as move() takes it
     return {twips(at.x()), twips(at.y())};
 }
 
-void QtWindow::move(TwipsPoint to) {
+void QtWindow::moveWindow(TwipsPoint to) {
     frame_->move(px(to.left), px(to.top));
 }
 
-void QtWindow::navigate(std::string_view name, std::string_view url) {
-    QObject* browser = at(name);
-    if (def_.find(name)->kind != ControlKind::Browser)
-        lacks(name, "page");
+void QtWindow::navigateBrowser(const ControlDef& d, std::string_view url) {
     // The browser widget's own property: this code never links the browser.
-    browser->setProperty("url", QUrl(qs(url)));
+    control(d.name)->setProperty("url", QUrl(qs(url)));
 }
 
 void QtWindow::mouse(const std::string& name, int buttons, bool down) {
@@ -523,13 +477,13 @@ void QtWindow::mouse(const std::string& name, int buttons, bool down) {
         handOn_->unsetCursor();
     call([&] {
         if (down)
-            handler_.onMouseDown(name, buttons);
+            handler().onMouseDown(name, buttons);
         else
-            handler_.onMouseMove(name, buttons);
+            handler().onMouseMove(name, buttons);
     });
 }
 
-void QtWindow::showHandCursor() {
+void QtWindow::setHandCursor() {
     if (!pointerOver_)
         return;
     if (handOn_ && handOn_ != pointerOver_)
@@ -538,36 +492,26 @@ void QtWindow::showHandCursor() {
     handOn_->setCursor(Qt::PointingHandCursor);
 }
 
-void QtWindow::popupMenu(std::string_view name) {
-    auto* menu = qobject_cast<QMenu*>(at(name));
-    if (!menu)
-        lacks(name, "pop-up menu");
-    menu->popup(QCursor::pos());
+void QtWindow::popUp(const ControlDef& d) {
+    qobject_cast<QMenu*>(control(d.name))->popup(QCursor::pos());
 }
 
-bool QtWindow::addTrayIcon(std::string_view tip) {
+bool QtWindow::showTrayIcon(std::string_view tip) {
     // The window's first menu is the one a status notifier host shows itself.
-    auto first = std::find_if(def_.controls.begin(), def_.controls.end(), [](const ControlDef& c) {
-        return c.kind == ControlKind::Menu && c.parent.empty();
-    });
+    auto first =
+        std::find_if(def().controls.begin(), def().controls.end(), [](const ControlDef& c) {
+            return c.kind == ControlKind::Menu && c.parent.empty();
+        });
     QMenu* menu =
-        first == def_.controls.end() ? nullptr : qobject_cast<QMenu*>(control(first->name));
+        first == def().controls.end() ? nullptr : qobject_cast<QMenu*>(control(first->name));
     return tray_.show(qs(tip), qs(system_.appTitle_), menu);
 }
 
-void QtWindow::removeTrayIcon() {
+void QtWindow::hideTrayIcon() {
     tray_.remove();
 }
 
-void QtWindow::close() {
-    unload();
-}
-
-void QtWindow::unload() {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    call([this] { handler_.onUnload(); });
+void QtWindow::destroyWindow() {
     tray_.remove();
     frame_->hide();
     system_.unloaded(this);
@@ -609,15 +553,9 @@ std::string QtWindowSystem::helperPath() const {
            "/xinglu-tail-web";
 }
 
-void QtWindowSystem::fail(const char* what) {
-    if (std::exchange(failed_, true))
-        return;
-    std::fprintf(stderr, "xinglu-tail: %s\n", what);
-    for (auto& w : windows_)
-        for (QTimer* timer : w->frame()->findChildren<QTimer*>())
-            timer->stop();
-    report_(appTitle_, handlerFailureMessage(what));
-    exit(1);
+void QtWindowSystem::showFailure(std::string_view what, const std::string& message) {
+    std::fprintf(stderr, "xinglu-tail: %.*s\n", static_cast<int>(what.size()), what.data());
+    report_(appTitle_, message);
 }
 
 long long QtWindowSystem::monotonicMs() const {
@@ -625,24 +563,12 @@ long long QtWindowSystem::monotonicMs() const {
 }
 
 void QtWindowSystem::singleShot(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, &later_, [this, fn = std::move(fn)] {
-        // A program that is ending runs no more handlers: its loop may still turn
-        // once before the exit takes effect.
-        if (exitCode_)
-            return;
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            fail(e.what());
-        } catch (...) {
-            fail("unknown error");
-        }
-    });
+    // A program that is ending runs none: its loop may still turn once before the
+    // exit takes effect.
+    QTimer::singleShot(ms, &later_, [this, fn = std::move(fn)] { runHandler(fn); });
 }
 
-void QtWindowSystem::exit(int code) {
-    if (!exitCode_)
-        exitCode_ = code;
+void QtWindowSystem::quit(int code) {
     // Deferred: an exit asked for before the event loop runs would be lost.
     QTimer::singleShot(0, QCoreApplication::instance(), [code] { QCoreApplication::exit(code); });
 }
@@ -690,7 +616,7 @@ void QtWindowSystem::unloaded(BrowserProxyWindow* window) {
 void QtWindowSystem::endIfNoWindowLater() {
     // Once the handler that closed the window has returned: it may load another.
     QTimer::singleShot(0, &later_, [this] {
-        if (windows_.empty() && proxies_.empty() && !exitCode_)
+        if (windows_.empty() && proxies_.empty())
             exit(0);
     });
 }

@@ -27,42 +27,41 @@ class QtWindow : public Window {
     QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler);
     ~QtWindow() override;
 
-    std::string text(std::string_view control) const override;
-    void setText(std::string_view control, std::string_view text) override;
-    int value(std::string_view control) const override;
-    void setValue(std::string_view control, int value) override;
-    void setEnabled(std::string_view control, bool enabled) override;
-    void setReadOnly(std::string_view control, bool readOnly) override;
-    void setFocus(std::string_view control) override;
-    void show() override;
-    void hide() override;
-    void close() override;
-    WindowState state() const override;
-    void minimise() override;
-    void restore() override;
-    TwipsPoint position() const override;
-    void move(TwipsPoint to) override;
-    void navigate(std::string_view control, std::string_view url) override;
-    void showHandCursor() override;
-    void popupMenu(std::string_view menu) override;
-    bool addTrayIcon(std::string_view tip) override;
-    void removeTrayIcon() override;
-
-    const WindowDef& def() const { return def_; }
     QWidget* frame() const;
     QObject* control(std::string_view name) const;
     // Runs a handler; an exception it throws ends the program with a message.
-    template <class F> void call(F&& f);
+    template <class F> void call(F&& f) { runHandler(std::forward<F>(f)); }
+
+  protected:
+    std::string controlText(const ControlDef& c) const override;
+    void setControlText(const ControlDef& c, std::string_view text) override;
+    int checkValue(const ControlDef& c) const override;
+    void setCheckValue(const ControlDef& c, int value) override;
+    void enableControl(const ControlDef& c, bool enabled) override;
+    void setTextReadOnly(const ControlDef& c, bool readOnly) override;
+    void focusControl(const ControlDef& c) override;
+    void focusWindow() override;
+    void showWindow(bool first) override;
+    void hideWindow() override;
+    void destroyWindow() override;
+    WindowState windowState() const override;
+    void minimiseWindow() override;
+    void restoreWindow() override;
+    TwipsPoint windowPosition() const override;
+    void moveWindow(TwipsPoint to) override;
+    void navigateBrowser(const ControlDef& browser, std::string_view url) override;
+    void setHandCursor() override;
+    void popUp(const ControlDef& menu) override;
+    bool showTrayIcon(std::string_view tip) override;
+    void hideTrayIcon() override;
 
   private:
     friend class QtFrame;
     friend class QtWindowSystem;
-    QObject* at(std::string_view name) const; // throws for a name the definition lacks
     void build();
     void startTimers();
     QObject* make(const ControlDef& c);
     void placeOnScreen();
-    void unload();
     // A press or move over a control with mouse events, for its handler.
     void mouse(const std::string& name, int buttons, bool down);
     // Changes the window's state with Qt's own notification held back, then
@@ -70,15 +69,12 @@ class QtWindow : public Window {
     template <class F> void changeState(F&& change);
 
     QtWindowSystem& system_;
-    const WindowDef& def_;
-    WindowHandler& handler_;
     QPointer<QtFrame> frame_;
     std::map<std::string, QObject*, std::less<>> controls_;
-    std::string_view firstInTabOrder_;
     bool loaded_ = false; // timers run once the load is done
     bool shownOnce_ = false;
-    bool unloaded_ = false;
     bool changingState_ = false;
+    bool settingText_ = false; // a text box's change then is setText's, told by it
     QtTrayIcon tray_;
     QPointer<QWidget> pointerOver_; // the control of the last mouse event
     QPointer<QWidget> handOn_;      // the control showing the hand cursor
@@ -92,19 +88,14 @@ class QtWindowSystem : public WindowSystem {
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override;
-    void exit(int code) override;
 
     // The loaded window of that name, or nullptr.
     QtWindow* find(std::string_view name) const;
     // Closes every loaded window, each with its unload; the program then ends.
     void closeAll();
-    // A failure no handler covers: says so once, then the program ends with code 1.
-    void fail(const char* what);
     // How the failure is said; a message box unless replaced.
     using FailureReport = std::function<void(const std::string& caption, const std::string& text)>;
     void setFailureReport(FailureReport report) { report_ = std::move(report); }
-    // The code of the first exit asked for, while the program ends.
-    std::optional<int> exitCode() const { return exitCode_; }
 
     // Makes a browser control. Set only in the browser helper; without it a
     // window with a browser runs in the helper program through a proxy.
@@ -113,6 +104,10 @@ class QtWindowSystem : public WindowSystem {
     // The helper program; by default xinglu-tail-web beside this program.
     void setHelperPath(std::string path) { helperPath_ = std::move(path); }
     std::string helperPath() const;
+
+  protected:
+    void quit(int code) override;
+    void showFailure(std::string_view what, const std::string& message) override;
 
   private:
     friend class QtWindow;
@@ -126,8 +121,6 @@ class QtWindowSystem : public WindowSystem {
     BrowserMaker browserMaker_;
     std::string helperPath_;
     FailureReport report_;
-    std::optional<int> exitCode_;
-    bool failed_ = false;
     // The context of calls posted for later: they go with this window system.
     QObject later_;
 };
