@@ -1,12 +1,12 @@
 // The load of the three tail files at the start, for files of 1 MB and of 10 MB
 // (GBK text: Chinese and ASCII lines with CR LF), and the save at the close. The
 // load must be linear: ten times the bytes, about ten times the time.
+#include "forms/form1_def.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
-#include "windows/form1_def.h"
 
 #include <algorithm>
 #include <chrono>

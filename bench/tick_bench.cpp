@@ -3,11 +3,11 @@
 //  - a tick that pastes a text of 1 KB, 64 KB or 1 MB: time from the tick to Ctrl+V
 //    injected.
 // `tick_bench --idle-only N` runs N idle ticks and nothing else, for callgrind.
+#include "forms/program.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
 #include "pressed_f8_desktop.h"
-#include "windows/program.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -2,10 +2,10 @@
 //  - an idle tick: time per tick (three key-state look-ups);
 //  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected, and the
 //    time to render the text when a program asks the clipboard for it.
+#include "forms/program.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
 #include "pressed_f8_desktop.h"
-#include "windows/program.h"
 
 #include <algorithm>
 #include <chrono>

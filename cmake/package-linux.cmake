@@ -22,7 +22,7 @@ install(FILES ${TAIL_PACKAGE_DIR}/xinglu-tail DESTINATION ${CMAKE_INSTALL_BINDIR
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/xinglu-tail.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 24 32 48)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/windows/assets/icon-${size}.png
+  install(FILES ${PROJECT_SOURCE_DIR}/src/forms/assets/icon-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME xinglu-tail.png)
 endforeach()

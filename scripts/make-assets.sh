@@ -1,5 +1,5 @@
 #!/bin/sh
-# Draws the program's pictures into src/windows/assets/.
+# Draws the program's pictures into src/forms/assets/.
 # The outputs are committed, so a build never needs ImageMagick; rerun this
 # only after changing a picture. Same tools in, same bytes out: PNG date
 # chunks are left out and nothing depends on the clock or on randomness.
@@ -7,7 +7,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-out="$here/src/windows/assets"
+out="$here/src/forms/assets"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"

@@ -2,7 +2,7 @@
 // The window system the forms run on: windows built from their definitions,
 // their controls' properties, timers, the tray icon. One implementation per
 // desktop and a fake; for the same table and the same call all three behave alike.
-#include "windows/window_def.h"
+#include "platform/window_def.h"
 
 #include <exception>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "slots/slot_commands.h"
 
+#include "app_title.h"
 #include "platform/desktop.h"
 #include "platform/window_system.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
-#include "windows/app_title.h"
 
 #include <string>
 

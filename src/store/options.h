@@ -9,7 +9,7 @@ namespace tail {
 
 class Window;
 
-// Module duxie's one function, reading one value from an INI file: the key's
+// Reads one value from an INI file, as Windows' GetPrivateProfileString does: the key's
 // value as UTF-8 text, or the empty text when the file, the section or the key is
 // missing. Read through a buffer of 255 bytes, so a value comes back cut to its
 // first 254 bytes in the ANSI code page.

@@ -24,7 +24,7 @@ void readAddress(const std::string& path, const char* key, std::string& address)
 
 } // namespace
 
-void LoadWebAddresses(std::string_view iniPath, WebAddresses& addresses) {
+void loadWebAddresses(std::string_view iniPath, WebAddresses& addresses) {
     const std::string path(iniPath);
     readAddress(path, "homepage", addresses.homepage);
     readAddress(path, "forum", addresses.forum);

@@ -8,6 +8,6 @@
 
 namespace tail {
 
-void LoadWebAddresses(std::string_view iniPath, WebAddresses& addresses);
+void loadWebAddresses(std::string_view iniPath, WebAddresses& addresses);
 
 } // namespace tail

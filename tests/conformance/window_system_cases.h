@@ -4,8 +4,8 @@
 // a harness that knows how a user acts on its windows, then instantiates:
 //
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowSystemCases, QtHarness);
+#include "platform/window_def.h"
 #include "platform/window_system.h"
-#include "windows/window_def.h"
 
 #include <algorithm>
 #include <array>

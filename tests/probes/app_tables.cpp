@@ -13,12 +13,12 @@
 // its parent's client area (a panel's, "" for the window's). The data home folder is
 // the data folder's path in the user's data home, for a program without one beside it;
 // the skin library's name has no suffix (the desktop adds its own).
+#include "app_title.h"
+#include "forms/form1_def.h"
+#include "forms/form_list.h"
 #include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
-#include "windows/app_title.h"
-#include "windows/form1_def.h"
-#include "windows/window_defs.h"
 
 #include <cstdio>
 #include <string>

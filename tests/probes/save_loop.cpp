@@ -6,10 +6,10 @@
 //
 // Round n sets slot s's text to roundText(s, n) and every option to n % 2,
 // then saves; it prints "saved n" once the save has returned.
+#include "forms/form1.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "store/data_folder.h"
-#include "windows/form1.h"
 
 #include <cstdio>
 #include <cstdlib>

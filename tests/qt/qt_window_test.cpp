@@ -1,7 +1,7 @@
 // The Qt window system on Qt's offscreen platform: no X server needed.
+#include "forms/form1_def.h"
 #include "platform/x11/qt_controls.h"
 #include "platform/x11/qt_window_system.h"
-#include "windows/form1_def.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The session's end on the Qt window system: the session manager's save request
 // saves and keeps the program running; its die request unloads and saves.
 #include "fixture.h"
+#include "forms/program.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/session_end.h"
 #include "temp_folder.h"
-#include "windows/program.h"
 
 #include <QCoreApplication>
 #include <QEvent>

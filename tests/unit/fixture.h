@@ -1,9 +1,9 @@
 #pragma once
+#include "forms/form1.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "store/data_folder.h"
 #include "temp_folder.h"
-#include "windows/form1.h"
 
 namespace tail {
 

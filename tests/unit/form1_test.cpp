@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "windows/form1_def.h"
+#include "forms/form1_def.h"
 
 #include <gtest/gtest.h>
 #include <map>

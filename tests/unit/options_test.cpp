@@ -1,9 +1,9 @@
+#include "forms/form1_def.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/profile.h"
 #include "store/options.h"
 #include "temp_folder.h"
-#include "windows/form1_def.h"
 
 #include <gtest/gtest.h>
 

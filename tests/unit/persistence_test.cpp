@@ -1,8 +1,8 @@
 #include "fixture.h"
+#include "forms/program.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "temp_folder.h"
-#include "windows/program.h"
 
 #include <gtest/gtest.h>
 #include <map>

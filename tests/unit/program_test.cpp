@@ -1,11 +1,11 @@
 #include "fixture.h"
+#include "forms/program.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
 #include "temp_folder.h"
-#include "windows/program.h"
 
 #include <algorithm>
 #include <functional>

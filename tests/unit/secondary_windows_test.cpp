@@ -2,13 +2,13 @@
 // links and cursors, one window of each, the skin, and windows that outlive the
 // main window.
 #include "fixture.h"
+#include "forms/form_list.h"
+#include "forms/program.h"
+#include "forms/secondary_defs.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_window_system.h"
 #include "store/data_folder.h"
 #include "temp_folder.h"
-#include "windows/program.h"
-#include "windows/secondary_defs.h"
-#include "windows/window_defs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "app_title.h"
 #include "big_text.h"
 #include "fixture.h"
 #include "platform/os/codepage.h"
 #include "slots/slot_commands.h"
 #include "store/tail_files.h"
-#include "windows/app_title.h"
 
 #include <gtest/gtest.h>
 

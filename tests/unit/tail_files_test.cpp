@@ -1,10 +1,10 @@
 #include "big_text.h"
+#include "forms/form1_def.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "store/tail_files.h"
 #include "temp_folder.h"
-#include "windows/form1_def.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The Windows program: the portable program on Win32 windows and desktop services.
+#include "forms/program.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
-#include "windows/program.h"
 
 #include <commctrl.h>
 #include <exception>

@@ -12,7 +12,7 @@
 #include <wincodec.h>
 
 #ifndef TAIL_PICTURE_2X_SUFFIX
-#error "the build defines TAIL_PICTURE_2X_SUFFIX, from src/windows/assets/pictures.cmake"
+#error "the build defines TAIL_PICTURE_2X_SUFFIX, from src/forms/assets/pictures.cmake"
 #endif
 
 namespace tail::win32 {

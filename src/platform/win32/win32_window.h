@@ -2,8 +2,8 @@
 // One window built from its definition: a top-level window, its controls, its
 // pop-up menus and its tray icon.
 #include "platform/win32/win32_window_system.h"
+#include "platform/window_def.h"
 #include "platform/window_system.h"
-#include "windows/window_def.h"
 
 #include <map>
 #include <string>

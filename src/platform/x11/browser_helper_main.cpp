@@ -3,10 +3,10 @@
 // than double its memory). The program starts it with the window's name, sends
 // commands on its standard input and reads what happens on its standard output;
 // qt_browser_proxy.h has the lines. Ends when its window closes or its input ends.
+#include "app_title.h"
+#include "forms/form_list.h"
 #include "platform/x11/qt_browser.h"
 #include "platform/x11/qt_window_system.h"
-#include "windows/app_title.h"
-#include "windows/window_defs.h"
 
 #include <QApplication>
 #include <QIcon>

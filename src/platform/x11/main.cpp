@@ -1,9 +1,9 @@
 // The Linux/X11 program: Qt Widgets for the windows, Xlib for the keys.
+#include "forms/program.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/session_end.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_keyboard.h"
-#include "windows/program.h"
 
 #include <QApplication>
 #include <QIcon>

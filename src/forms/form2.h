@@ -1,7 +1,7 @@
 #pragma once
 // The help window's handlers: two links that open in the browser, "关闭".
+#include "forms/secondary_window.h"
 #include "store/web_address.h"
-#include "windows/secondary_window.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's windows and how it starts; each desktop's main() runs it.
-#include "windows/app_title.h"
-#include "windows/form1.h"
-#include "windows/form3.h"
+#include "app_title.h"
+#include "forms/form1.h"
+#include "forms/form3.h"
 
 namespace tail {
 

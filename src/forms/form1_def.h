@@ -1,6 +1,6 @@
 #pragma once
 // The main window's definition.
-#include "windows/window_def.h"
+#include "platform/window_def.h"
 
 namespace tail {
 

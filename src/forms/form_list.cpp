@@ -1,7 +1,7 @@
-#include "windows/window_defs.h"
+#include "forms/form_list.h"
 
-#include "windows/form1_def.h"
-#include "windows/secondary_defs.h"
+#include "forms/form1_def.h"
+#include "forms/secondary_defs.h"
 
 #include <array>
 

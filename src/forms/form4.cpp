@@ -1,6 +1,6 @@
-#include "windows/form4.h"
+#include "forms/form4.h"
 
-#include "windows/secondary_defs.h"
+#include "forms/secondary_defs.h"
 
 namespace tail {
 

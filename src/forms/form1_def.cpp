@@ -1,8 +1,8 @@
-#include "windows/form1_def.h"
+#include "forms/form1_def.h"
 
+#include "app_title.h"
+#include "forms/control_builders.h"
 #include "slots/slot_commands.h"
-#include "windows/app_title.h"
-#include "windows/control_builders.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "windows/app_title.h"
-#include "windows/control_builders.h"
-#include "windows/secondary_defs.h"
+#include "app_title.h"
+#include "forms/control_builders.h"
+#include "forms/secondary_defs.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 // The main window's tray: minimising hides it behind an icon; a double click on
 // the icon (on a desktop that reports no clicks, its activation) or the menu's
 // first entry brings it back, the second entry ends the program.
+#include "forms/form1.h"
+#include "forms/form1_def.h"
 #include "platform/desktop.h"
-#include "windows/form1.h"
-#include "windows/form1_def.h"
 
 namespace tail {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Short constructors for the rows of a window's control table, so a table reads
 // like the window it describes.
-#include "windows/window_def.h"
+#include "platform/window_def.h"
 
 namespace tail::build {
 

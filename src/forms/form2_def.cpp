@@ -1,5 +1,5 @@
-#include "windows/control_builders.h"
-#include "windows/secondary_defs.h"
+#include "forms/control_builders.h"
+#include "forms/secondary_defs.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "windows/window_def.h"
+#include "platform/window_def.h"
 
 #include <set>
 

@@ -4,13 +4,13 @@
 // which window takes the click; a menu entry is chosen with the keyboard in the
 // real pop-up menu.
 #include "conformance/window_system_cases.h"
+#include "forms/form1_def.h"
+#include "forms/secondary_defs.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/picture.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
-#include "windows/form1_def.h"
-#include "windows/secondary_defs.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "windows/form3.h"
+#include "forms/form3.h"
 
+#include "forms/link_cursor.h"
 #include "platform/desktop.h"
-#include "windows/link_cursor.h"
 
 namespace tail {
 

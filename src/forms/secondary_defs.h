@@ -1,6 +1,6 @@
 #pragma once
 // The definitions of the splash, help and signature page windows.
-#include "windows/window_def.h"
+#include "platform/window_def.h"
 
 namespace tail {
 

@@ -1,9 +1,9 @@
-#include "windows/program.h"
+#include "forms/program.h"
 
+#include "forms/secondary_defs.h"
 #include "platform/desktop.h"
 #include "store/data_folder.h"
 #include "store/web_settings.h"
-#include "windows/secondary_defs.h"
 
 namespace tail {
 
@@ -35,7 +35,7 @@ void Program::start() {
         return;
     }
     // Read once, before any window can open one of them.
-    LoadWebAddresses(optionsFilePath(data), addresses_);
+    loadWebAddresses(optionsFilePath(data), addresses_);
     windows_.load(kForm3, form3_).show();
 }
 

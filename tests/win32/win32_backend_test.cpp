@@ -1,9 +1,9 @@
 // The Win32 backend's own behaviour (Windows build only, run under Wine).
+#include "forms/form1_def.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
 #include "store/tail_files.h"
-#include "windows/form1_def.h"
 
 #include <algorithm>
 #include <atomic>

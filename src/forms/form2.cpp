@@ -1,9 +1,9 @@
-#include "windows/form2.h"
+#include "forms/form2.h"
 
+#include "forms/link_cursor.h"
+#include "forms/secondary_defs.h"
 #include "platform/desktop.h"
 #include "store/data_folder.h"
-#include "windows/link_cursor.h"
-#include "windows/secondary_defs.h"
 
 namespace tail {
 

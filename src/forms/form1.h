@@ -1,13 +1,13 @@
 #pragma once
 // The main window's handlers: the load and unload that read and write the data
 // files, the slot commands, the hotkey poller's timer, the tray.
+#include "forms/form2.h"
+#include "forms/form4.h"
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
 #include "slots/slot_commands.h"
 #include "store/data_folder.h"
 #include "store/web_address.h"
-#include "windows/form2.h"
-#include "windows/form4.h"
 
 #include <functional>
 #include <memory>

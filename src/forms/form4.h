@@ -1,8 +1,8 @@
 #pragma once
 // The signature page window's handlers: its load sends the browser to the
 // signature page; "关闭" destroys the window and the page with it.
+#include "forms/secondary_window.h"
 #include "store/web_address.h"
-#include "windows/secondary_window.h"
 
 namespace tail {
 

@@ -1,10 +1,10 @@
-#include "windows/form1.h"
+#include "forms/form1.h"
 
+#include "app_title.h"
+#include "forms/form1_def.h"
 #include "platform/desktop.h"
 #include "store/options.h"
 #include "store/tail_files.h"
-#include "windows/app_title.h"
-#include "windows/form1_def.h"
 
 #include <utility>
 
