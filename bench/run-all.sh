@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every benchmark and prints their figures; the README's Benchmarks tables come
+# Runs every benchmark and prints their figures; bench/README.md's tables come
 # from this output.
 #   bench/run-all.sh <linux build folder> [<windows build folder>]
 # A Windows build adds the figures of the Windows program under Wine.

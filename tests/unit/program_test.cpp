@@ -1,3 +1,4 @@
+#include "app_title.h"
 #include "fixture.h"
 #include "forms/program.h"
 #include "platform/fake/fake_desktop.h"
@@ -51,7 +52,8 @@ TEST(ProgramStart, WithoutItsFolderTheProgramSaysSoAndEnds) {
         EXPECT_EQ(s.main, nullptr) << "no window, so no file is read or written";
         EXPECT_EQ(s.windows.exitCode(), 1);
         ASSERT_EQ(s.desktop.log.size(), 1u);
-        EXPECT_EQ(s.desktop.log[0], "message [星鹿仔贴吧小尾巴] " + programFolderProblemMessage());
+        EXPECT_EQ(s.desktop.log[0],
+                  "message [" + std::string(kAppTitle) + "] " + programFolderProblemMessage());
     }
 }
 
