@@ -11,8 +11,15 @@ std::string handlerFailureMessage(std::string_view what) {
 
 Window::Window(WindowSystem& system, const WindowDef& def, WindowHandler& handler)
     : system_(system), def_(def), handler_(handler), enabled_(def.controls.size(), true) {
+    ++system_.loadedWindows_;
     holdsBrowser_ = std::any_of(def.controls.begin(), def.controls.end(),
                                 [](const ControlDef& c) { return c.kind == ControlKind::Browser; });
+}
+
+Window::~Window() {
+    // A window whose load failed, or one still loaded when the program ends.
+    if (!closed_)
+        --system_.loadedWindows_;
 }
 
 const ControlDef& Window::at(std::string_view control) const {
@@ -119,6 +126,7 @@ void Window::close() {
         return;
     runHandler([this] { handler_.onUnload(); });
     destroyWindow();
+    system_.windowClosed();
 }
 
 WindowState Window::state() const {
@@ -172,6 +180,19 @@ void WindowSystem::exit(int code) {
         return;
     exitCode_ = code;
     quit(code);
+}
+
+void WindowSystem::windowClosed() {
+    --loadedWindows_;
+    windowWent_ = true;
+    if (handlerDepth_ == 0)
+        endIfNoWindow();
+}
+
+void WindowSystem::endIfNoWindow() {
+    windowWent_ = false;
+    if (loadedWindows_ == 0)
+        exit(0);
 }
 
 void WindowSystem::fail(std::string_view what) {

@@ -88,7 +88,7 @@ class WindowSystem;
 // show.
 class Window {
   public:
-    virtual ~Window() = default;
+    virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -254,8 +254,11 @@ class WindowSystem {
         } catch (...) {
             fail("unknown error");
         }
-        if (--handlerDepth_ == 0)
+        if (--handlerDepth_ == 0) {
             handlersReturned();
+            if (windowWent_)
+                endIfNoWindow();
+        }
     }
     // A failure: told once, then the program ends with code 1, unless it is
     // ending already.
@@ -268,12 +271,18 @@ class WindowSystem {
     virtual void showFailure(std::string_view what, const std::string& message) = 0;
     // The outermost handler has returned.
     virtual void handlersReturned() {}
-    // Handlers running, one inside another (or another's modal loop) too.
-    int handlerDepth() const { return handlerDepth_; }
 
   private:
+    friend class Window;
+    // A window went: the program ends when none is loaded once the handler that
+    // closed it has returned (at once when no handler runs).
+    void windowClosed();
+    void endIfNoWindow();
+
     std::optional<int> exitCode_;
     int handlerDepth_ = 0;
+    int loadedWindows_ = 0; // built and not yet closed
+    bool windowWent_ = false;
 };
 
 template <class F> void Window::runHandler(F&& f) {

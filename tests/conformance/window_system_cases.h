@@ -341,6 +341,15 @@ TYPED_TEST_P(WindowSystemCases, TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHand
     EXPECT_EQ(this->harness.programEnd(), 0);
 }
 
+// The user closes the last window with the window manager: no handler runs around
+// that close, and the program ends at once.
+TYPED_TEST_P(WindowSystemCases, TheLastWindowClosedOutsideAHandlerEndsTheProgram) {
+    this->window.show();
+    this->harness.settle();
+    this->window.close();
+    EXPECT_EQ(this->harness.programEnd(), 0);
+}
+
 TYPED_TEST_P(WindowSystemCases, TheFirstExitCounts) {
     WindowSystem& system = this->harness.system();
     system.singleShot(0, [&] {
@@ -641,7 +650,8 @@ REGISTER_TYPED_TEST_SUITE_P(
     ClicksReachTheHandlerFromEveryClickableKind, PanelsPlaceTheirControls,
     TimersStartOnceTheLoadIsDone, StateAndPosition,
     AnExceptionFromAHandlerEndsTheProgramWithAMessage, CloseRunsTheUnloadOnce,
-    TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler, TheFirstExitCounts,
+    TheProgramEndsOnlyWhenNoWindowIsLeftAfterTheHandler,
+    TheLastWindowClosedOutsideAHandlerEndsTheProgram, TheFirstExitCounts,
     ATrayIconAddedTwiceIsShownOnce, ACheckBoxGreyedReadsBackTwoAndAClickTicksIt,
     TheFirstShowFocusesTheFirstEnabledControlInTheTabOrder,
     SetFocusReachesAControlTheTabOrderSkipsButNoDisabledOne,

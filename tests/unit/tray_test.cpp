@@ -129,12 +129,12 @@ TEST_F(TrayTest, ExitFromTheMenuNamesAFileItCouldNotWrite) {
 
 TEST_F(TrayTest, ClosingRemovesTheIconLastAndOnlyWhenThereIsOne) {
     win->close();
-    EXPECT_EQ(windowLog(), Log{"close Form1"}) << "never minimised: no icon to remove";
+    EXPECT_EQ(windowLog(), (Log{"close Form1", "exit 0"})) << "never minimised: no icon to remove";
     MainWindowFixture f;
     f.win->userMinimise();
     f.windows.log.clear();
     f.win->close();
-    EXPECT_EQ(f.windows.log, (Log{"tray remove Form1", "close Form1"}));
+    EXPECT_EQ(f.windows.log, (Log{"tray remove Form1", "close Form1", "exit 0"}));
     EXPECT_TRUE(std::filesystem::exists(f.programFolder.path / "brisvan" / "brisvan.ini"))
         << "saved before the icon went";
 }

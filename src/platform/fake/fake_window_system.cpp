@@ -258,18 +258,11 @@ Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
         if (c.kind == ControlKind::Browser && !canCreateBrowser)
             throw std::runtime_error("the desktop has no web browser control");
     windows_.push_back(std::make_unique<FakeWindow>(*this, def, handler));
-    hadWindow_ = true;
     FakeWindow& window = *windows_.back();
     log.push_back("load " + std::string(def.name));
     handler.onLoad(window);
     window.loaded_ = true;
     return window;
-}
-
-void FakeWindowSystem::endIfNoWindow() {
-    closed_.clear();
-    if (hadWindow_ && windows_.empty())
-        exit(0);
 }
 
 void FakeWindowSystem::singleShot(int ms, std::function<void()> fn) {

@@ -123,8 +123,8 @@ class FakeWindowSystem : public WindowSystem {
   protected:
     void quit(int code) override;
     void showFailure(std::string_view, const std::string& message) override { failure = message; }
-    // The program ends by itself when no window is loaded after a handler.
-    void handlersReturned() override { endIfNoWindow(); }
+    // Closed windows go once no handler of theirs can still run.
+    void handlersReturned() override { closed_.clear(); }
 
   private:
     friend class FakeWindow;
@@ -132,11 +132,8 @@ class FakeWindowSystem : public WindowSystem {
         long long due;
         std::function<void()> fn;
     };
-    void endIfNoWindow();
-
     std::vector<std::unique_ptr<FakeWindow>> windows_;
     std::vector<std::unique_ptr<FakeWindow>> closed_; // kept until the handler returns
-    bool hadWindow_ = false;
     std::vector<Pending> timers_;
     long long now_ = 0;
 };

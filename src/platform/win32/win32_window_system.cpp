@@ -57,12 +57,6 @@ LRESULT CALLBACK Win32WindowSystem::timerProc(HWND hwnd, UINT msg, WPARAM wp, LP
     auto* self = reinterpret_cast<Win32WindowSystem*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(hwnd, msg, wp, lp);
-    if (msg == kCheckWindowsMessage) {
-        // Inside a handler's modal loop the handler has not returned yet: its end checks.
-        if (self->handlerDepth() == 0 && self->checkPending_)
-            self->endIfNoWindow();
-        return 0;
-    }
     if (msg != WM_TIMER)
         return DefWindowProcW(hwnd, msg, wp, lp);
     KillTimer(hwnd, wp);
@@ -80,11 +74,6 @@ void Win32WindowSystem::showFailure(std::string_view, const std::string& message
         reportFailure(message);
 }
 
-void Win32WindowSystem::handlersReturned() {
-    if (checkPending_)
-        endIfNoWindow();
-}
-
 void Win32WindowSystem::destroyed(Win32Window* window) {
     auto it = std::find_if(windows_.begin(), windows_.end(),
                            [window](auto& w) { return w.get() == window; });
@@ -92,15 +81,6 @@ void Win32WindowSystem::destroyed(Win32Window* window) {
         return;
     dead_.push_back(std::move(*it));
     windows_.erase(it);
-    // Not yet: the handler that closed it may load another window before it returns.
-    if (windows_.empty() && !std::exchange(checkPending_, true))
-        PostMessageW(timerWindow_, kCheckWindowsMessage, 0, 0);
-}
-
-void Win32WindowSystem::endIfNoWindow() {
-    checkPending_ = false;
-    if (windows_.empty())
-        exit(0);
 }
 
 int Win32WindowSystem::run() {

@@ -38,16 +38,11 @@ class Win32WindowSystem : public WindowSystem {
   protected:
     void quit(int code) override { PostQuitMessage(code); }
     void showFailure(std::string_view what, const std::string& message) override;
-    // Once the outermost handler has returned, the program ends if no window is left.
-    void handlersReturned() override;
 
   private:
     friend class Win32Window;
-    // Posted to the timer window when the last window is gone.
-    static constexpr UINT kCheckWindowsMessage = WM_APP + 1;
     static LRESULT CALLBACK timerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void destroyed(Win32Window* window);
-    void endIfNoWindow();
 
     HINSTANCE instance_;
     std::wstring appTitle_;
@@ -56,7 +51,6 @@ class Win32WindowSystem : public WindowSystem {
     std::map<UINT_PTR, std::function<void()>> singleShots_;
     std::vector<std::unique_ptr<Win32Window>> windows_;
     std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
-    bool checkPending_ = false; // the last window went; see whether another came
 };
 
 } // namespace tail

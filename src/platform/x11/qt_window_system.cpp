@@ -95,7 +95,6 @@ void QtWindowSystem::unloaded(QtWindow* window) {
     QtWindow* owned = it->release();
     windows_.erase(it);
     QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
-    endIfNoWindowLater();
 }
 
 void QtWindowSystem::unloaded(BrowserProxyWindow* window) {
@@ -106,15 +105,6 @@ void QtWindowSystem::unloaded(BrowserProxyWindow* window) {
     BrowserProxyWindow* owned = it->release();
     proxies_.erase(it);
     QTimer::singleShot(0, QCoreApplication::instance(), [owned] { delete owned; });
-    endIfNoWindowLater();
-}
-
-void QtWindowSystem::endIfNoWindowLater() {
-    // Once the handler that closed the window has returned: it may load another.
-    QTimer::singleShot(0, &later_, [this] {
-        if (windows_.empty() && proxies_.empty())
-            exit(0);
-    });
 }
 
 } // namespace tail

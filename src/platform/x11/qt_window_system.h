@@ -1,6 +1,6 @@
 #pragma once
-// The window system on Qt Widgets: loads windows from their definitions, runs
-// timers and ends the program when the last window has gone.
+// The window system on Qt Widgets: loads windows from their definitions (those
+// with a browser through the helper program), runs timers, ends the loop.
 #include "platform/window_system.h"
 #include "platform/x11/qt_window.h"
 
@@ -50,7 +50,6 @@ class QtWindowSystem : public WindowSystem {
     friend class BrowserProxyWindow;
     void unloaded(QtWindow* window);
     void unloaded(BrowserProxyWindow* window);
-    void endIfNoWindowLater();
     std::string appTitle_;
     std::vector<std::unique_ptr<QtWindow>> windows_;
     std::vector<std::unique_ptr<BrowserProxyWindow>> proxies_;
