@@ -9,7 +9,6 @@
 #include "platform/x11/qt_window_system.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -95,12 +94,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-gpu --log-level=3");
 
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("xinglu-tail"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    tail::QtWindowSystem::prepareApplication();
 
     tail::QtWindowSystem windows(tail::kAppTitle);
     windows.setBrowserMaker(tail::makeSilentBrowser);

@@ -6,7 +6,6 @@
 #include "platform/x11/x11_keyboard.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -46,14 +45,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (chooseLoop)
         qunsetenv("QT_NO_GLIB");
-    // Hidden in the tray the main window is still loaded: the program ends when
-    // its last loaded window has been closed, which the window system tracks.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("xinglu-tail"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    tail::QtWindowSystem::prepareApplication();
 
     if (!keyboard.ok()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(tail::kAppTitle.data()),

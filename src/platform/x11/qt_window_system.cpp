@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +21,17 @@ QtWindowSystem::QtWindowSystem(std::string_view appTitle)
       }) {}
 
 QtWindowSystem::~QtWindowSystem() = default;
+
+void QtWindowSystem::prepareApplication() {
+    // Hidden in the tray the main window is still loaded: the program ends when
+    // its last loaded window has been closed, which the window system tracks.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("xinglu-tail"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+}
 
 Window& QtWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     const bool hasBrowser = std::any_of(def.controls.begin(), def.controls.end(),

@@ -20,6 +20,9 @@ class QtWindowSystem : public WindowSystem {
   public:
     // `appTitle` is the caption of the message that a failed handler shows.
     explicit QtWindowSystem(std::string_view appTitle);
+    // Sets up the application object of a program built on this window system: its
+    // name and icon, and no quit at the last window closed (see exit()).
+    static void prepareApplication();
     ~QtWindowSystem() override;
     Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
