@@ -19,12 +19,15 @@ run() {
 
 run python3 "$here/run-linux.py" "$linux"
 run python3 "$here/idle-linux.py" "$linux"
+run python3 "$here/idle-linux.py" "$linux" --window
 run python3 "$here/keys-linux.py" "$linux"
 run python3 "$here/long-text.py" "$linux"
 run "$linux/bench/tail_files_bench"
 run "$linux/bench/text_box_bench"
 if [ -n "$windows" ]; then
     run python3 "$here/run-windows.py" "$windows"
+    run python3 "$here/idle-windows.py" "$windows"
+    run python3 "$here/idle-windows.py" "$windows" --window
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/tail_files_bench.exe"
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/picture_bench.exe"
     run python3 "$here/long-text.py" "$windows" --holder "$linux/tests/targets/clipboard-holder"
