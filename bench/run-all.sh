@@ -20,6 +20,7 @@ run() {
 run python3 "$here/run-linux.py" "$linux"
 run python3 "$here/idle-linux.py" "$linux"
 run python3 "$here/idle-linux.py" "$linux" --window
+run "$linux/bench/timer_grid"
 run python3 "$here/keys-linux.py" "$linux"
 run python3 "$here/long-text.py" "$linux"
 run "$linux/bench/tail_files_bench"

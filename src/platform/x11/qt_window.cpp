@@ -199,6 +199,10 @@ QObject* QtWindow::make(const ControlDef& c) {
     case ControlKind::Timer: {
         auto* timer = new QTimer(frame_.data());
         timer->setInterval(c.interval);
+        // Ticks every interval from its start, as on Windows: a coarse timer moves
+        // each tick by up to 5 % towards the clock's round figures (of 500 ms: 25 ms a
+        // tick, until they fall on the clock's half seconds).
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, timer,
                          [this, name] { call([&] { handler().onTimer(name); }); });
         // Started when the load is done, if still enabled then.
