@@ -56,9 +56,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     tail::X11Desktop desktop(keyboard);
-    tail::QtWindowSystem windows(tail::kAppTitle);
 
     {
+        // A window system per program: one ends when its last window has closed.
+        tail::QtWindowSystem windows(tail::kAppTitle);
         tail::Program program(desktop, windows);
         program.start();
         passSplash(windows);
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
         return 0;
     tail::bench::PressedF8Desktop pressed(desktop);
     for (std::size_t size : {std::size_t{1024}, std::size_t{64 * 1024}, std::size_t{1024 * 1024}}) {
+        tail::QtWindowSystem windows(tail::kAppTitle);
         tail::Program program(pressed, windows);
         program.start();
         passSplash(windows);
