@@ -61,6 +61,12 @@ class Desktop {
     // The key-state word: bit 15 while the key is down, bit 0 when it was
     // pressed since the previous query, whichever application has the focus.
     virtual std::uint16_t keyState(HotKey key) = 0;
+    // Calls `pressed` on the UI thread whenever a hotkey goes down, whichever
+    // application has the focus (a key held may call it again as it repeats), once
+    // keyState reports the press. It may run from inside any other call of the
+    // desktop's that reads the desktop's events. A later call replaces it; an empty
+    // one stops the calls.
+    virtual void onHotKeyDown(std::function<void()> pressed) = 0;
 
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.

@@ -44,6 +44,19 @@ bool FakeDesktop::claimDataFolder(std::string_view dataFolder, AnotherStart anot
     return true;
 }
 
+void FakeDesktop::tap(HotKey key) {
+    latched_[key] = true;
+    if (pressed_)
+        pressed_();
+}
+
+void FakeDesktop::hold(HotKey key) {
+    const bool wasDown = std::exchange(down_[key], true);
+    latched_[key] = true;
+    if (!wasDown && pressed_)
+        pressed_();
+}
+
 std::uint16_t FakeDesktop::keyState(HotKey key) {
     ++keyQueries;
     std::uint16_t word = 0;

@@ -24,9 +24,10 @@ class FakeDesktop : public Desktop {
     std::vector<std::string> log;
     int keyQueries = 0;
 
-    // Key state as a test sets it up.
-    void tap(HotKey key) { latched_[key] = true; }
-    void hold(HotKey key) { down_[key] = true; }
+    // What the user does with a hotkey: a short press between two queries, a key held
+    // down, let go. A press tells the program at once, as the desktops do.
+    void tap(HotKey key);
+    void hold(HotKey key);
     void release(HotKey key) { down_[key] = false; }
 
     // The clipboard's text; nullopt when it holds no text (a picture, say).
@@ -57,6 +58,7 @@ class FakeDesktop : public Desktop {
     bool fetchArmed() const { return static_cast<bool>(fetched_); }
 
     std::uint16_t keyState(HotKey key) override;
+    void onHotKeyDown(std::function<void()> pressed) override { pressed_ = std::move(pressed); }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
@@ -82,6 +84,7 @@ class FakeDesktop : public Desktop {
 
   private:
     std::map<HotKey, bool> latched_, down_;
+    std::function<void()> pressed_;
     std::function<void()> fetched_;
     struct PendingRead {
         unsigned id;

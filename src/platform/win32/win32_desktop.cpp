@@ -210,7 +210,7 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
         break; // DefWindowProc frees the input
     case WM_HOTKEY:
         if (const int i = slotIndex(HIWORD(lp)); i >= 0)
-            latched_[static_cast<std::size_t>(i)] = true;
+            latch(i);
         return 0;
     case WM_RENDERFORMAT:
         if (wp == CF_UNICODETEXT)
@@ -252,7 +252,13 @@ void Win32Desktop::latchRawKey(HRAWINPUT input) {
     if (raw.header.dwType != RIM_TYPEKEYBOARD || (raw.data.keyboard.Flags & RI_KEY_BREAK))
         return;
     if (const int i = slotIndex(raw.data.keyboard.VKey); i >= 0)
-        latched_[static_cast<std::size_t>(i)] = true;
+        latch(i);
+}
+
+void Win32Desktop::latch(int slot) {
+    latched_[static_cast<std::size_t>(slot)] = true;
+    if (pressed_)
+        pressed_();
 }
 
 std::uint16_t Win32Desktop::keyState(HotKey key) {

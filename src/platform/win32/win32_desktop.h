@@ -6,7 +6,9 @@
 #include "platform/desktop.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 #include <windows.h>
 
 namespace tail {
@@ -21,6 +23,7 @@ class Win32Desktop : public Desktop {
     Win32Desktop& operator=(const Win32Desktop&) = delete;
 
     std::uint16_t keyState(HotKey key) override;
+    void onHotKeyDown(std::function<void()> pressed) override { pressed_ = std::move(pressed); }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
@@ -50,11 +53,13 @@ class Win32Desktop : public Desktop {
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void latchRawKey(HRAWINPUT input);
+    void latch(int slot);
     void render();
 
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
+    std::function<void()> pressed_;
     std::array<bool, 3> taken_{}; // registered as hot keys
     std::wstring pending_;        // the text put on the clipboard, rendered on request
     HANDLE claim_ = nullptr;      // the data folder's mutex, while this copy has it

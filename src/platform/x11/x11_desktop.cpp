@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace tail {
@@ -92,6 +93,10 @@ X11Desktop::~X11Desktop() {
 
 std::uint16_t X11Desktop::keyState(HotKey key) {
     return keyboard_.keyState(key);
+}
+
+void X11Desktop::onHotKeyDown(std::function<void()> pressed) {
+    keyboard_.onKeyDown(std::move(pressed));
 }
 
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace tail {
 
@@ -55,6 +56,7 @@ struct X11Keyboard::Impl {
     int xiOpcode = 0;
     std::array<KeyLatch, 3> keys{};
     std::string error;
+    std::function<void()> pressed;
 
     KeyLatch* find(int keycode) {
         for (auto& k : keys)
@@ -68,8 +70,11 @@ struct X11Keyboard::Impl {
         if (!key)
             return;
         key->down = press;
-        if (press)
-            key->pressedSince = true;
+        if (!press)
+            return;
+        key->pressedSince = true;
+        if (pressed)
+            pressed();
     }
 
     void onRawEvent(XGenericEventCookie& cookie) {
@@ -187,6 +192,10 @@ std::uint16_t X11Keyboard::keyState(HotKey key) {
         return word;
     }
     return 0;
+}
+
+void X11Keyboard::onKeyDown(std::function<void()> pressed) {
+    d_->pressed = std::move(pressed);
 }
 
 void X11Keyboard::send(Chord chord) {

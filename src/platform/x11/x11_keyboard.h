@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ class X11Keyboard {
     void drain();
     // The key-state word: 0x8000 while down, 0x0001 when pressed since the previous query.
     std::uint16_t keyState(HotKey key);
+    // `pressed` runs at each press of a hotkey, from whichever call reads the press
+    // off the connection (drain, send, take, focusWindow), once keyState reports it.
+    void onKeyDown(std::function<void()> pressed);
     // Presses and releases the chord through XTest. Returns at once.
     void send(Chord chord);
     // Grabs the key on the root window (take) or lets it go, for plain presses with
