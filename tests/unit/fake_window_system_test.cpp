@@ -110,5 +110,61 @@ TEST(WindowDefinitions, EveryFaultIsNamed) {
     EXPECT_EQ(checkWindowDef(conformance::kTestWindow), std::vector<std::string>{});
 }
 
+// The poller's tests run the clock with runFor: its window timers must tick as the
+// desktops' do, every interval from their start.
+TEST(FakeClock, WindowTimersTickEveryIntervalFromTheirStart) {
+    ControlDef timer{};
+    timer.kind = ControlKind::Timer;
+    timer.name = "T";
+    timer.interval = 500;
+    timer.tabIndex = -1;
+    const std::vector<ControlDef> controls{timer};
+    WindowDef def{};
+    def.name = "W";
+    def.controls = controls;
+    struct Ticks : WindowHandler {
+        FakeWindowSystem* windows = nullptr;
+        std::vector<long long> at;
+        void onTimer(std::string_view) override { at.push_back(windows->monotonicMs()); }
+    } handler;
+    FakeWindowSystem windows;
+    handler.windows = &windows;
+    windows.advance(100);
+    Window& w = windows.load(def, handler);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<long long> ticks; // those the step adds
+    } steps[] = {
+        {"started at the load (100)", [&] { windows.runFor(1100); }, {600, 1100}},
+        {"advance leaves it to the test", [&] { windows.advance(1000); }, {}},
+        {"a tick due meanwhile comes at once, late", [&] { windows.runFor(0); }, {2200}},
+        {"stopped",
+         [&] {
+             w.setEnabled("T", false);
+             windows.runFor(2000);
+         },
+         {}},
+        {"started again (4200)",
+         [&] {
+             w.setEnabled("T", true);
+             windows.runFor(1000);
+         },
+         {4700, 5200}},
+        {"held up past its tick: once, late, then on from there",
+         [&] {
+             windows.stall(1800);
+             windows.runFor(600);
+         },
+         {7000, 7500}},
+    };
+    std::vector<long long> expected;
+    for (const Step& step : steps) {
+        step.act();
+        expected.insert(expected.end(), step.ticks.begin(), step.ticks.end());
+        EXPECT_EQ(handler.at, expected) << step.what;
+    }
+}
+
 } // namespace
 } // namespace tail::conformance

@@ -54,7 +54,14 @@ void FakeWindow::setCheckValue(const ControlDef& c, int value) {
 }
 
 void FakeWindow::enableControl(const ControlDef& c, bool enabled) {
-    at(c.name).enabled = enabled;
+    FakeControl& control = at(c.name);
+    control.enabled = enabled;
+    if (c.kind != ControlKind::Timer)
+        return;
+    if (!enabled)
+        control.due = -1;
+    else if (loaded_ && control.due < 0)
+        control.due = system_.now_ + c.interval;
 }
 
 void FakeWindow::setTextReadOnly(const ControlDef& c, bool readOnly) {
@@ -262,6 +269,9 @@ Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
     log.push_back("load " + std::string(def.name));
     handler.onLoad(window);
     window.loaded_ = true;
+    for (auto& [name, control] : window.controls_)
+        if (control.def->kind == ControlKind::Timer && control.enabled)
+            control.due = now_ + control.def->interval;
     return window;
 }
 
@@ -281,16 +291,42 @@ FakeWindow* FakeWindowSystem::find(std::string_view name) {
 }
 
 void FakeWindowSystem::advance(int ms) {
-    const long long until = now_ + ms;
+    runUntil(now_ + ms, false);
+}
+
+void FakeWindowSystem::runFor(int ms) {
+    runUntil(now_ + ms, true);
+}
+
+void FakeWindowSystem::runUntil(long long until, bool windowTimers) {
     // A program that is ending runs no more handlers.
     while (!exitCode()) {
-        auto due = std::min_element(timers_.begin(), timers_.end(),
-                                    [](auto& a, auto& b) { return a.due < b.due; });
-        if (due == timers_.end() || due->due > until)
+        auto shot = std::min_element(timers_.begin(), timers_.end(),
+                                     [](auto& a, auto& b) { return a.due < b.due; });
+        // The window timer due first; a single-shot due at the same moment runs before it.
+        FakeWindow* window = nullptr;
+        FakeControl* timer = nullptr;
+        for (auto& w : windows_)
+            for (auto& [name, c] : w->controls_)
+                if (windowTimers && c.due >= 0 && (!timer || c.due < timer->due) &&
+                    (shot == timers_.end() || c.due < shot->due)) {
+                    window = w.get();
+                    timer = &c;
+                }
+        if (timer && timer->due <= until) {
+            now_ = std::max(now_, timer->due);
+            // As Qt's timers: one that fell a whole interval behind goes on from now.
+            timer->due += timer->def->interval;
+            if (timer->due < now_)
+                timer->due = now_ + timer->def->interval;
+            window->tick(timer->def->name);
+            continue;
+        }
+        if (shot == timers_.end() || shot->due > until)
             break;
-        now_ = std::max(now_, due->due); // one overdue after a stall runs late
-        auto fn = std::move(due->fn);
-        timers_.erase(due);
+        now_ = std::max(now_, shot->due); // one overdue after a stall runs late
+        auto fn = std::move(shot->fn);
+        timers_.erase(shot);
         runHandler(fn);
     }
     now_ = until;

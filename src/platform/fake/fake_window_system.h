@@ -19,6 +19,7 @@ struct FakeControl {
     int value = 0;
     bool enabled = true;
     bool readOnly = false;
+    long long due = -1; // a running timer's next tick on the clock, for runFor; else -1
 };
 
 class FakeWindowSystem;
@@ -113,8 +114,14 @@ class FakeWindowSystem : public WindowSystem {
 
     // The loaded window of that name, or nullptr.
     FakeWindow* find(std::string_view name);
-    // Moves the clock `ms` milliseconds on, running the single-shot timers due meanwhile.
+    // Moves the clock `ms` milliseconds on, running the single-shot timers due meanwhile;
+    // the windows' timers tick only when a test ticks them (FakeWindow::tick).
     void advance(int ms);
+    // Moves the clock `ms` milliseconds on as a desktop's does: the single-shot timers
+    // run when due, and each running window timer ticks every interval from when it
+    // started (an enabled timer that was stopped starts anew). A timer that fell
+    // behind, the program held up, ticks once, late, and goes on from there.
+    void runFor(int ms);
     // The program is held up `ms` milliseconds: the clock moves on, and the timers due
     // meanwhile run late, at the next advance.
     void stall(int ms) { now_ += ms; }
@@ -128,6 +135,7 @@ class FakeWindowSystem : public WindowSystem {
 
   private:
     friend class FakeWindow;
+    void runUntil(long long until, bool windowTimers);
     struct Pending {
         long long due;
         std::function<void()> fn;
