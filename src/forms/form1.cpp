@@ -61,7 +61,7 @@ void Form1::onLoad(Window& window) {
     IniCheck1 = read[0];
     IniCheck2 = read[1];
     IniCheck3 = read[2];
-    poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window);
+    poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window, kPollerTimer);
 }
 
 std::vector<FileProblem> Form1::saveFiles() {

@@ -3,6 +3,8 @@
 #include "platform/desktop.h"
 #include "platform/window_system.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -12,16 +14,31 @@ namespace {
 
 constexpr std::uint16_t kKeyDown = 0x8000; // of the key-state word
 
+const ControlDef& timerOf(const Window& form, std::string_view timer) {
+    const ControlDef* c = form.def().find(timer);
+    if (!c || c->kind != ControlKind::Timer || c->interval <= 0)
+        throw std::logic_error(std::string(timer) + " is no running timer of " +
+                               std::string(form.def().name));
+    return *c;
+}
+
 } // namespace
 
-HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form)
-    : desktop_(desktop), windows_(windows), form_(form), lastTick_(windows.monotonicMs()) {
+HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form,
+                           std::string_view timer)
+    : desktop_(desktop), windows_(windows), form_(form), timer_(timerOf(form, timer)),
+      interval_(timer_.interval), origin_(windows.monotonicMs()), lastTick_(origin_) {
     queue_.reserve(kTailSlots.size());
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
+    desktop_.onHotKeyDown([self = std::weak_ptr(self_)] {
+        if (auto alive = self.lock())
+            (*alive)->keyDown();
+    });
 }
 
 HotkeyPoller::~HotkeyPoller() {
+    desktop_.onHotKeyDown({});
     if (waiting_)
         desktop_.onPasteFetched({});
     for (const TailSlot& slot : kTailSlots)
@@ -77,6 +94,38 @@ void HotkeyPoller::tick() {
     late_ = false;
     if (!queue_.empty())
         serveQueue();
+    else
+        sleep(); // no key down (a key held is queued, late or not) and none pressed since
+}
+
+void HotkeyPoller::sleep() {
+    if (std::exchange(asleep_, true))
+        return;
+    form_.setEnabled(timer_.name, false);
+}
+
+void HotkeyPoller::keyDown() {
+    if (!asleep_ || wakeAt_ >= 0)
+        return;
+    // The next point of the grid at which no tick has run yet: the one the running
+    // timer would have read this press at.
+    const long long now = windows_.monotonicMs();
+    const long long since = std::max(now, lastTick_ + 1) - origin_;
+    wakeAt_ = origin_ + (since + interval_ - 1) / interval_ * interval_;
+    windows_.singleShot(static_cast<int>(wakeAt_ - now), [self = std::weak_ptr(self_)] {
+        if (auto alive = self.lock())
+            (*alive)->wake();
+    });
+}
+
+void HotkeyPoller::wake() {
+    // The grid point before this one had nothing to read: it counts as the tick
+    // before, so that this tick is late only when it runs late itself.
+    lastTick_ = std::max(lastTick_, wakeAt_ - interval_);
+    wakeAt_ = -1;
+    asleep_ = false;
+    form_.setEnabled(timer_.name, true); // its period starts here, on the grid
+    tick();
 }
 
 void HotkeyPoller::serveQueue() {

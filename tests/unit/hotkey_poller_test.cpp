@@ -97,6 +97,9 @@ TEST(HotkeyPollerLateTick, PastesOnlyKeysStillHeld) {
         MainWindowFixture f;
         f.win->setText("Text1", "one");
         f.win->setValue("Check1", 1);
+        // A key pressed (slot 2's, empty: nothing pastes) keeps the timer running past
+        // this tick; a program with nothing to do would stop it.
+        f.desktop.tap(HotKey::F9);
         f.tick();
         f.windows.stall(c.gapMs);
         c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
@@ -125,6 +128,184 @@ TEST_F(HotkeyPollerTest, ALateTickDuringAWaitMakesTheNextReadingLate) {
     windows.advance(500);
     tick(); // reads F10, pressed while the program was held up
     EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v"}));
+}
+
+// While no key is down and none was pressed since the last tick, the program asks
+// for no tick at all: its timer stops and no single-shot is left pending.
+TEST_F(HotkeyPollerTest, AnIdleProgramAsksForNoTick) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool timerRuns;
+        std::size_t pending; // single-shot timers
+    } steps[] = {
+        {"the load", [] {}, true, 0},
+        {"the first tick finds nothing (500)", [&] { windows.runFor(500); }, false, 0},
+        {"five seconds on", [&] { windows.runFor(5100); }, false, 0},
+        {"F8 pressed (5600): a wake-up for 6000", [&] { desktop.tap(HotKey::F8); }, false, 1},
+        {"pressed again: still one", [&] { desktop.tap(HotKey::F8); }, false, 1},
+        {"the wake-up pastes and the timer runs again", [&] { windows.runFor(400); }, true, 0},
+        {"its next tick finds nothing (6500)", [&] { windows.runFor(500); }, false, 0},
+        {"F9 held over three ticks (7000 to 8000)",
+         [&] {
+             desktop.hold(HotKey::F9);
+             windows.runFor(1600);
+         },
+         true, 0},
+        {"let go: the next tick finds nothing (8500)",
+         [&] {
+             desktop.release(HotKey::F9);
+             windows.runFor(400);
+         },
+         false, 0},
+        {"F8 and F9 at 9000: the second waits for the first's fetch",
+         [&] {
+             desktop.tap(HotKey::F8);
+             desktop.tap(HotKey::F9);
+             windows.runFor(500);
+         },
+         true, 1},
+        {"fetched: the wait's bound is still pending", [&] { desktop.fetchPaste(); }, true, 1},
+        {"the next tick finds nothing, the bound passes", [&] { windows.runFor(1000); }, false, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(win->timerRunning("Timer2"), step.timerRuns) << step.what;
+        EXPECT_EQ(windows.pendingTimers(), step.pending) << step.what;
+    }
+    const Log one{"clipboard 'one'", "send ^v"};
+    const Log two{"clipboard 'two'", "send ^v"};
+    Log expected = one;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), two.begin(), two.end());
+    expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back("fetched");
+    expected.insert(expected.end(), two.begin(), two.end());
+    EXPECT_EQ(desktop.log, expected);
+}
+
+// A press while the program is idle is read at the next point of the grid that starts
+// at the load, where the running timer would have read it: never earlier.
+TEST(HotkeyPollerWakeUp, APressIsReadAtTheNextGridPoint) {
+    struct Case {
+        const char* name;
+        int pressAt; // ms from the load; the tick at 500 found nothing
+        int readAt;
+        int fetchAt = -1; // the tick at 500 pasted F8 and waits for its fetch until then
+    } cases[] = {
+        {"JustAfterATick", 501, 1000},
+        {"JustBeforeTheNext", 999, 1000},
+        {"OnAGridPointNoTickRanAt", 1000, 1000},
+        {"RightAfterTheTickThatStoppedAtThatPoint", 500, 1000},
+        {"LongAfter", 12345, 12500},
+        {"WhileAPasteOfThePreviousTickWaitsForItsFetch", 700, 1000, 800},
+    };
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        f.win->setText("Text2", "two");
+        f.win->setText("Text3", "three");
+        Log expected;
+        if (c.fetchAt >= 0) {
+            f.desktop.tap(HotKey::F8);
+            f.desktop.tap(HotKey::F9);
+            expected = {"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'", "send ^v"};
+        }
+        expected.insert(expected.end(), {"clipboard 'three'", "send ^v"});
+        f.windows.runFor(c.pressAt); // what is due at pressAt runs before the press
+        f.desktop.tap(HotKey::F10);
+        if (c.fetchAt >= 0) {
+            f.windows.runFor(c.fetchAt - c.pressAt);
+            f.desktop.fetchPaste();
+        }
+        const auto left = static_cast<int>(c.readAt - f.windows.monotonicMs());
+        if (left > 0) {
+            f.windows.runFor(left - 1);
+            EXPECT_NE(f.desktop.log, expected) << c.name << ": read before " << c.readAt;
+            f.windows.runFor(1);
+        } else {
+            f.windows.runFor(0);
+        }
+        EXPECT_EQ(f.desktop.log, expected) << c.name << ": read at " << c.readAt;
+    }
+}
+
+TEST(HotkeyPollerWakeUp, AKeyHeldPastesAtEveryGridPointWhileDown) {
+    MainWindowFixture f;
+    f.win->setText("Text1", "one");
+    std::vector<long long> pastes;
+    for (int t = 1; t <= 4000; ++t) {
+        f.windows.runFor(1);
+        if (t == 1234)
+            f.desktop.hold(HotKey::F8);
+        if (t == 2600)
+            f.desktop.release(HotKey::F8);
+        if (!f.desktop.log.empty()) {
+            pastes.push_back(f.windows.monotonicMs());
+            f.desktop.log.clear();
+        }
+    }
+    EXPECT_EQ(pastes, (std::vector<long long>{1500, 2000, 2500}));
+    EXPECT_FALSE(f.win->timerRunning("Timer2")) << "stopped at 3000";
+}
+
+// A wake-up that runs late, the program held up after the press, pastes only the
+// keys still held, as a late tick of the running timer does; one on time after a
+// long idle time is not late.
+TEST(HotkeyPollerWakeUp, ALateWakeUpPastesOnlyKeysStillHeld) {
+    struct Case {
+        const char* name;
+        int runsAt; // the wake-up due at 1000, for a press at 600
+        bool held;
+        bool pasted;
+    } cases[] = {
+        {"TapOnTime", 1000, false, true},
+        {"TapHeldUpToTheLatestStillOnTime", 500 + HotkeyPoller::kLateTickMs, false, true},
+        {"TapHeldUpLonger", 500 + HotkeyPoller::kLateTickMs + 1, false, false},
+        {"HeldHeldUpLonger", 500 + HotkeyPoller::kLateTickMs + 1, true, true},
+    };
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        f.windows.runFor(600); // the tick at 500 finds nothing
+        c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
+        f.windows.runFor(300);
+        f.windows.stall(c.runsAt - 900);
+        f.windows.runFor(0);
+        const Log expected = c.pasted ? Log{"clipboard 'one'", "send ^v"} : Log{};
+        EXPECT_EQ(f.desktop.log, expected) << c.name;
+        f.desktop.release(HotKey::F8);
+        f.windows.runFor(1000);
+        EXPECT_EQ(f.desktop.log, expected) << c.name << ": seen once";
+        EXPECT_FALSE(f.win->timerRunning("Timer2")) << c.name;
+    }
+}
+
+TEST_F(HotkeyPollerTest, KeysPressedWhileIdleAreServedInSlotOrder) {
+    win->setText("Text1", "one");
+    win->setText("Text3", "three");
+    windows.runFor(600);
+    desktop.tap(HotKey::F10);
+    windows.runFor(100);
+    desktop.tap(HotKey::F8);
+    windows.runFor(300);
+    desktop.fetchPaste();
+    EXPECT_EQ(desktop.log,
+              (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'three'", "send ^v"}));
+}
+
+TEST_F(HotkeyPollerTest, ClosingTheWindowWithAWakeUpDueIsSafe) {
+    win->setText("Text1", "one");
+    windows.runFor(600);
+    desktop.tap(HotKey::F8);
+    win->close();
+    windows.runFor(1000);
+    desktop.tap(HotKey::F8); // no program listens now
+    windows.runFor(1000);
+    EXPECT_TRUE(desktop.log.empty());
+    EXPECT_EQ(windows.failure, "");
 }
 
 TEST_F(HotkeyPollerTest, EditCountsAtTheNextPress) {
