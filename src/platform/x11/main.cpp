@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     if (chooseLoop)
         qunsetenv("QT_NO_GLIB");
     tail::QtWindowSystem::prepareApplication();
+    // Qt's pixmap cache only saves painting the same things again, which a program
+    // that waits in the tray hardly does; while it holds anything, its own timer
+    // wakes the program every 30 seconds to trim it.
+    QPixmapCache::setCacheLimit(0);
 
     if (!keyboard.ok()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(tail::kAppTitle.data()),
