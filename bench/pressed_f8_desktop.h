@@ -29,7 +29,7 @@ class PressedF8Desktop : public Desktop {
         const std::uint16_t word = real_.keyState(key);
         return pressed && key == HotKey::F8 ? 0x0001 : word;
     }
-    void onHotKeyDown(std::function<void()> f) override { real_.onHotKeyDown(std::move(f)); }
+    bool onHotKeyDown(std::function<void()> f) override { return real_.onHotKeyDown(std::move(f)); }
     ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
         return real_.readClipboardText(std::move(done));

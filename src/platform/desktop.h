@@ -65,8 +65,9 @@ class Desktop {
     // application has the focus (a key held may call it again as it repeats), once
     // keyState reports the press. It may run from inside any other call of the
     // desktop's that reads the desktop's events. A later call replaces it; an empty
-    // one stops the calls.
-    virtual void onHotKeyDown(std::function<void()> pressed) = 0;
+    // one stops the calls. False when the desktop cannot tell of every press: only
+    // keyState, asked again and again, sees them then.
+    virtual bool onHotKeyDown(std::function<void()> pressed) = 0;
 
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.

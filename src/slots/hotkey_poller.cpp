@@ -31,7 +31,8 @@ HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form
     queue_.reserve(kTailSlots.size());
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
-    desktop_.onHotKeyDown([self = std::weak_ptr(self_)] {
+    // A desktop that cannot tell of every press has the keys read at every tick.
+    canSleep_ = desktop_.onHotKeyDown([self = std::weak_ptr(self_)] {
         if (auto alive = self.lock())
             (*alive)->keyDown();
     });
@@ -99,7 +100,7 @@ void HotkeyPoller::tick() {
 }
 
 void HotkeyPoller::sleep() {
-    if (std::exchange(asleep_, true))
+    if (!canSleep_ || std::exchange(asleep_, true))
         return;
     form_.setEnabled(timer_.name, false);
 }

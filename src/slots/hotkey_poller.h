@@ -69,6 +69,7 @@ class HotkeyPoller {
     const ControlDef& timer_;
     int interval_;                       // the timer's, in ms: the grid's step
     long long origin_;                   // the grid's start
+    bool canSleep_ = false;              // the desktop tells of each press
     bool asleep_ = false;                // the timer stopped, nothing to do until a press
     long long wakeAt_ = -1;              // the grid point a press wakes the poller at; -1: none due
     std::vector<const TailSlot*> queue_; // slots fired but not yet served

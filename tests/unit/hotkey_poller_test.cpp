@@ -283,6 +283,28 @@ TEST(HotkeyPollerWakeUp, ALateWakeUpPastesOnlyKeysStillHeld) {
     }
 }
 
+// A desktop that cannot tell of every press (Windows without Raw Input) has the keys
+// read at every tick.
+TEST(HotkeyPollerWakeUp, ADesktopThatCannotTellOfPressesIsReadAtEveryTick) {
+    TempFolder program;
+    FakeDesktop desktop;
+    desktop.tellsPresses = false;
+    desktop.folder = program.utf8();
+    FakeWindowSystem windows;
+    WebAddresses addresses;
+    Form1 form{desktop, windows, addresses};
+    ASSERT_TRUE(form.show(dataFolderOf(program.utf8())));
+    FakeWindow* win = windows.find("Form1");
+    win->setText("Text1", "one");
+    desktop.log.clear();
+    windows.runFor(5000);
+    EXPECT_TRUE(win->timerRunning("Timer2"));
+    EXPECT_EQ(desktop.keyQueries, 10 * 3) << "ten ticks";
+    desktop.tap(HotKey::F8);
+    windows.runFor(500);
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+}
+
 TEST_F(HotkeyPollerTest, KeysPressedWhileIdleAreServedInSlotOrder) {
     win->setText("Text1", "one");
     win->setText("Text3", "three");

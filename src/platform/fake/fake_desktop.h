@@ -29,6 +29,7 @@ class FakeDesktop : public Desktop {
     void tap(HotKey key);
     void hold(HotKey key);
     void release(HotKey key) { down_[key] = false; }
+    bool tellsPresses = true; // as the desktops do; false: keyState alone sees them
 
     // The clipboard's text; nullopt when it holds no text (a picture, say).
     std::optional<std::string> clipboard;
@@ -58,7 +59,10 @@ class FakeDesktop : public Desktop {
     bool fetchArmed() const { return static_cast<bool>(fetched_); }
 
     std::uint16_t keyState(HotKey key) override;
-    void onHotKeyDown(std::function<void()> pressed) override { pressed_ = std::move(pressed); }
+    bool onHotKeyDown(std::function<void()> pressed) override {
+        pressed_ = std::move(pressed);
+        return tellsPresses;
+    }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;

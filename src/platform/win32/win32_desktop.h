@@ -23,7 +23,11 @@ class Win32Desktop : public Desktop {
     Win32Desktop& operator=(const Win32Desktop&) = delete;
 
     std::uint16_t keyState(HotKey key) override;
-    void onHotKeyDown(std::function<void()> pressed) override { pressed_ = std::move(pressed); }
+    // Without Raw Input only the hot key of a taken key tells of its presses.
+    bool onHotKeyDown(std::function<void()> pressed) override {
+        pressed_ = std::move(pressed);
+        return rawInput_;
+    }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;

@@ -95,8 +95,9 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
     return keyboard_.keyState(key);
 }
 
-void X11Desktop::onHotKeyDown(std::function<void()> pressed) {
+bool X11Desktop::onHotKeyDown(std::function<void()> pressed) {
     keyboard_.onKeyDown(std::move(pressed));
+    return keyboard_.ok();
 }
 
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {

@@ -22,7 +22,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     ~X11Desktop() override;
 
     std::uint16_t keyState(HotKey key) override;
-    void onHotKeyDown(std::function<void()> pressed) override;
+    bool onHotKeyDown(std::function<void()> pressed) override;
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
