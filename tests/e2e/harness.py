@@ -516,6 +516,23 @@ class XSession:
                 if attempt == 2:
                     raise
 
+    def activate_and_settle(self, wid, quiet=1.0, timeout=10.0):
+        """Gives `wid` the focus and waits until it has kept it for `quiet` seconds,
+        taking it back when another window takes it meanwhile: a window another start
+        has just shown may be activated by its program or the window manager a moment
+        after it is mapped, later than an activation the test made at once."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.activate(wid)
+            since = time.monotonic()
+            while self.active_window() == wid:
+                if time.monotonic() - since >= quiet:
+                    return
+                time.sleep(0.05)
+            if time.monotonic() >= deadline:
+                raise WaitTimeout(f"window {wid} keeps the focus for {quiet:g} s: "
+                                  f"not true after {timeout:g} s")
+
     def key(self, *keys, delay_ms=12):
         """Types key combinations (xdotool names: "F8", "ctrl+v") with XTest, to the
         window that has the focus. `delay_ms` is the pause between two of them."""

@@ -617,8 +617,11 @@ class PasteTestCase(unittest.TestCase):
             clipboard = "(its owner does not answer)"
         if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
             clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
+        focus = (f"active window {x.active_window()}, X input focus "
+                 f"{x.xdotool('getwindowfocus', '-f', check=False).strip() or '?'}, "
+                 f"target window {run.target_window}")
         return (
-            f"{message}\n  program {state}\n"
+            f"{message}\n  program {state}\n  {focus}\n"
             f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
             f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
             f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"

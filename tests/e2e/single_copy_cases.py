@@ -33,8 +33,14 @@ class SingleCopyCases:
                          self.x.log(proc))
 
     def pastes_once(self, run):
-        """F8 in the target pastes slot 1's text once: one copy runs, its keys live."""
-        self.x.activate(run.target_window)
+        """F8 in the target pastes slot 1's text once: one copy runs, its keys live.
+
+        The target is clicked, as a user clicks into the box to reply in, once its focus
+        has settled: Wine took the program's window just shown for the foreground now and
+        then although the X focus was the target's (1 run in 3), and kept sending every
+        key there until a click."""
+        self.x.activate_and_settle(run.target_window)
+        self.x.click_window(run.target_window)
         self.press("F8")
         self.assertEqual(self.wait_pastes(1)["pastes"], [CHINESE])
         holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,

@@ -25,7 +25,7 @@ FORUM_LINK = ("Label4", 1200)
 HOMEPAGE_LINK_START = ("Label8", 180)
 FORUM = "https://tieba.example.org/f?kw=test"
 HOMEPAGE = "https://home.example.org/"
-ASSETS = os.path.join(app_defs.SOURCE_ROOT, "src", "windows", "assets")
+ASSETS = os.path.join(app_defs.SOURCE_ROOT, "src", "forms", "assets")
 # Each window's pictures: the window's definition, the control, the picture's file, and
 # a point near the bottom-right corner of what the window shows of the picture, in the
 # picture's own pixels, where its colour is flat for a pixel or two around.
