@@ -19,10 +19,9 @@ class WindowSystem;
 // poller. While no hotkey is down and none was pressed since the last tick the
 // poller stops the timer, so that nothing wakes the program; a press starts it
 // again from the next point of the grid, where its tick would have come had it
-// never stopped. A slot that
-// takes its key (F10) has it taken from the applications from the poller's start,
-// and again after each change of its text, while it holds text; the poller gives it
-// back at its end.
+// never stopped. A slot that takes its key (F10) has it taken from the
+// applications from the poller's start, and again after each change of its text,
+// while it holds text; the poller gives it back at its end.
 class HotkeyPoller {
   public:
     // How long a paste may take to be fetched before the next slot of the same
