@@ -96,6 +96,17 @@ def to_tray(x, proc, main, timeout=10.0):
                        message="the program goes to the tray")
 
 
+def print_idle(pid, seconds, label):
+    """Reads the process's idle cost over `seconds` and prints it under `label`: the
+    total, then each thread that ran or woke."""
+    total, per_thread = idle_cost(pid, seconds)
+    print(f"{label}, over {seconds:g} s (load average {os.getloadavg()[0]:.2f}): "
+          f"{idle_text(total)}")
+    for entry in per_thread:
+        if entry[1] or entry[2]:
+            print("  " + idle_text(entry))
+
+
 def settle(pid, quiet_ms=0.5, bound=20.0):
     """Waits until the process's start-up work is over: under `quiet_ms` of CPU in a
     second, at most `bound` seconds."""

@@ -33,12 +33,7 @@ def main():
             benchlib.to_tray(x, proc, main)
         benchlib.settle(proc.pid)
         where = "window shown" if args.window else "in the tray"
-        total, per_thread = benchlib.idle_cost(proc.pid, args.seconds)
-        print(f"idle, {where}, over {args.seconds:g} s (load average "
-              f"{os.getloadavg()[0]:.2f}): {benchlib.idle_text(total)}")
-        for entry in per_thread:
-            if entry[1] or entry[2]:
-                print("  " + benchlib.idle_text(entry))
+        benchlib.print_idle(proc.pid, args.seconds, f"idle, {where}")
         x.stop(proc)
     return 0
 

@@ -58,12 +58,7 @@ def main():
                                timeout=15, message="the program goes to the tray")
         benchlib.settle(pid)
         where = "window shown" if args.window else "in the tray"
-        total, per_thread = benchlib.idle_cost(pid, args.seconds)
-        print(f"{EXE} under Wine idle, {where}, over {args.seconds:g} s (load average "
-              f"{os.getloadavg()[0]:.2f}): {benchlib.idle_text(total)}")
-        for entry in per_thread:
-            if entry[1] or entry[2]:
-                print("  " + benchlib.idle_text(entry))
+        benchlib.print_idle(pid, args.seconds, f"{EXE} under Wine idle, {where}")
         w.stop(proc)
     return 0
 
