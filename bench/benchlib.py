@@ -6,6 +6,9 @@ tables from tests/e2e/app_defs.py (TAIL_APP_TABLES, or the build in build/linux)
 """
 import json
 import os
+import random
+import statistics
+import subprocess
 import sys
 import time
 
@@ -143,3 +146,39 @@ class Record:
             except (OSError, json.JSONDecodeError):
                 pass  # replaced meanwhile: read it next time
         return self.value["pastes"]
+
+
+def latency(x, record, key, presses):
+    """For each press: milliseconds from xdotool's start to the text in the target's
+    record, and from the key's arrival in the target to its text (None when the key
+    never arrives there: a paster that grabs it)."""
+    ms = []
+    for n in range(presses):
+        time.sleep(random.uniform(0.05, 0.55))  # any moment of the tick
+        pasted, keys = len(record.pastes()), record.events().count(key)
+        start = time.monotonic()
+        press = subprocess.Popen(["xdotool", "key", key], env=x.env)
+        deadline = time.monotonic() + 5
+        arrived = None
+        while len(record.pastes()) == pasted:
+            if arrived is None and record.events().count(key) > keys:
+                arrived = time.monotonic()
+            if time.monotonic() > deadline:
+                raise harness.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
+            time.sleep(0.001)
+        done = time.monotonic()
+        press.wait()
+        ms.append(((done - start) * 1000, (done - arrived) * 1000 if arrived else None))
+    return ms
+
+
+def print_latency(name, both):
+    """Prints latency's figures under `name`: median and worst from the press, and from
+    the key's arrival in the target where it arrived."""
+    ms = [b[0] for b in both]
+    print(f"{name}: xdotool's start to the text {statistics.median(ms):.0f} ms median, "
+          f"{max(ms):.0f} ms worst over {len(ms)} presses")
+    arrived = [b[1] for b in both if b[1] is not None]
+    if arrived:
+        print(f"  the key's arrival in the target to the text: {statistics.median(arrived):.0f} "
+              f"ms median, {max(arrived):.0f} ms worst over {len(arrived)} presses")

@@ -10,10 +10,8 @@ usage: bench/keys-linux.py <linux build folder> [--presses N] [--chords N]
 """
 import argparse
 import os
-import random
 import shutil
 import statistics
-import subprocess
 import sys
 import time
 
@@ -32,30 +30,6 @@ def start_target(x, build, folder):
     x.activate(wid)
     harness.wait_until(lambda: os.path.exists(record.path), message="target's first record")
     return proc, record
-
-
-def latency(x, record, key, presses):
-    """For each press: milliseconds from xdotool's start to the text in the target's
-    record, and from the key's arrival in the target to its text (None when the key
-    never arrives there: a paster that grabs it)."""
-    ms = []
-    for n in range(presses):
-        time.sleep(random.uniform(0.05, 0.55))  # any moment of the tick
-        pasted, keys = len(record.pastes()), record.events().count(key)
-        start = time.monotonic()
-        press = subprocess.Popen(["xdotool", "key", key], env=x.env)
-        deadline = time.monotonic() + 5
-        arrived = None
-        while len(record.pastes()) == pasted:
-            if arrived is None and record.events().count(key) > keys:
-                arrived = time.monotonic()
-            if time.monotonic() > deadline:
-                raise harness.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
-            time.sleep(0.001)
-        done = time.monotonic()
-        press.wait()
-        ms.append(((done - start) * 1000, (done - arrived) * 1000 if arrived else None))
-    return ms
 
 
 def chords(x, record, trials):
@@ -77,7 +51,7 @@ def measure(name, x, build, folder, start, presses, trials, results):
     procs = start()
     target, record = start_target(x, build, folder)
     try:
-        both = latency(x, record, "F8", presses)
+        both = benchlib.latency(x, record, "F8", presses)
         good = chords(x, record, trials)
         for p in procs:
             benchlib.settle(p.pid)
@@ -89,13 +63,9 @@ def measure(name, x, build, folder, start, presses, trials, results):
             x.stop(p)
     ms = [b[0] for b in both]
     results[name] = (statistics.median(ms), max(ms), good, rss, pss)
-    print(f"{name}: xdotool's start to the text {statistics.median(ms):.0f} ms median, "
-          f"{max(ms):.0f} ms worst over {presses} presses; two keys at once: {good} of {trials} "
-          f"right; idle Rss {rss / 1024:.1f} MB, Pss {pss / 1024:.1f} MB")
-    arrived = [b[1] for b in both if b[1] is not None]
-    if arrived:
-        print(f"  the key's arrival in the target to the text: {statistics.median(arrived):.0f} "
-              f"ms median, {max(arrived):.0f} ms worst over {len(arrived)} presses")
+    benchlib.print_latency(name, both)
+    print(f"  two keys at once: {good} of {trials} right; idle Rss {rss / 1024:.1f} MB, "
+          f"Pss {pss / 1024:.1f} MB")
 
 
 def this_program(x, build):

@@ -29,6 +29,7 @@ if [ -n "$windows" ]; then
     run python3 "$here/run-windows.py" "$windows"
     run python3 "$here/idle-windows.py" "$windows"
     run python3 "$here/idle-windows.py" "$windows" --window
+    run python3 "$here/keys-windows.py" "$windows"
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/tail_files_bench.exe"
     run sh "$here/../cmake/wine-run.sh" "$windows/bench/picture_bench.exe"
     run python3 "$here/long-text.py" "$windows" --holder "$linux/tests/targets/clipboard-holder"
