@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import app_defs  # noqa: E402,F401  (the benchmarks take it from here)
 import harness  # noqa: E402
 from app_defs import MAIN_TITLE  # noqa: E402,F401  (the benchmarks take it from here)
+from programs import click_control  # noqa: E402  (clicks a control by its table)
 
 
 def memory_kib(pid):
@@ -97,6 +98,15 @@ def to_tray(x, proc, main, timeout=10.0):
     harness.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
                        and x.tray_icons(), timeout=timeout,
                        message="the program goes to the tray")
+
+
+def wine_to_tray(w, main_window, timeout=15.0):
+    """Sends the Windows program under Wine to the tray with its 后台运行 button (the
+    session must run trayer)."""
+    w.activate(main_window)
+    click_control(w, main_window, "Form1", "Command3")
+    harness.wait_until(lambda: not w.find_windows(name=MAIN_TITLE) and w.tray_icons(),
+                       timeout=timeout, message="the program goes to the tray")
 
 
 def print_idle(pid, seconds, label):

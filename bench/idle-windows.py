@@ -16,7 +16,6 @@ import sys
 
 import benchlib
 from benchlib import MAIN_TITLE, app_defs, harness
-from programs import click_control
 
 EXE = "xinglu-tail.exe"
 
@@ -52,10 +51,7 @@ def main():
         main_window = w.wait_window(name=MAIN_TITLE, timeout=60)
         pid = exe_process(w.env["WINEPREFIX"])
         if not args.window:
-            w.activate(main_window)
-            click_control(w, main_window, "Form1", "Command3")  # 后台运行
-            harness.wait_until(lambda: not w.find_windows(name=MAIN_TITLE) and w.tray_icons(),
-                               timeout=15, message="the program goes to the tray")
+            benchlib.wine_to_tray(w, main_window)
         benchlib.settle(pid)
         where = "window shown" if args.window else "in the tray"
         benchlib.print_idle(pid, args.seconds, f"{EXE} under Wine idle, {where}")

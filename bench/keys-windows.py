@@ -13,7 +13,7 @@ import sys
 
 import benchlib
 from benchlib import MAIN_TITLE, app_defs, harness
-from programs import WineProgram, click_control
+from programs import WineProgram
 
 
 def main():
@@ -30,10 +30,7 @@ def main():
         app = app_defs.prepare_app(program.app_dir, w.path(), tails={1: "tail one 小尾巴"})
         proc = program.start(w, app)
         main_window = program.wait_window(w, MAIN_TITLE, proc)
-        w.activate(main_window)
-        click_control(w, main_window, "Form1", "Command3")  # 后台运行
-        harness.wait_until(lambda: not w.find_windows(name=MAIN_TITLE) and w.tray_icons(),
-                           timeout=15, message="the program goes to the tray")
+        benchlib.wine_to_tray(w, main_window)
         target = program.start_target(w, w.path())
         # Wine may keep a window it has just shown as its foreground although X gave
         # the focus to the target: a click makes the target Wine's foreground too.
