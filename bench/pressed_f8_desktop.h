@@ -1,5 +1,7 @@
-// For the tick benchmarks: the real desktop, but F8 reads as tapped while `pressed` is
-// set, and the moment Ctrl+V is injected is kept. Message boxes and web pages are
+// For the poller benchmarks: the real desktop, but F8 is pressed on request: press()
+// tells the program as the desktop tells of a press, and with `tells` false (a desktop
+// that cannot tell of presses, read at each tick) F8 reads as tapped while `pressed`
+// is set. The moment Ctrl+V is injected is kept. Message boxes and web pages are
 // swallowed, so that a run needs no one at the screen.
 #pragma once
 
@@ -21,15 +23,25 @@ class PressedF8Desktop : public Desktop {
 
     explicit PressedF8Desktop(Desktop& real) : real_(real) {}
 
+    bool tells = true;
     bool pressed = true;
     Clock::time_point pasted;
+
+    void press() {
+        if (pressed_)
+            pressed_({HotKey::F8, 0, real_.focusedWindow(), false});
+    }
 
     std::uint16_t keyState(HotKey key) override {
         // The real look-up is made all the same: its cost is part of a tick.
         const std::uint16_t word = real_.keyState(key);
         return pressed && key == HotKey::F8 ? 0x0001 : word;
     }
-    bool onHotKeyDown(std::function<void()> f) override { return real_.onHotKeyDown(std::move(f)); }
+    bool onHotKeyDown(std::function<void(const HotKeyPress&)> f) override {
+        pressed_ = std::move(f);
+        return tells;
+    }
+    WindowId focusedWindow() override { return real_.focusedWindow(); }
     ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
         return real_.readClipboardText(std::move(done));
@@ -39,7 +51,9 @@ class PressedF8Desktop : public Desktop {
         if (c == Chord::CtrlV)
             pasted = Clock::now();
     }
-    void onPasteFetched(std::function<void()> f) override { real_.onPasteFetched(std::move(f)); }
+    bool onPasteFetched(std::function<void()> f) override {
+        return real_.onPasteFetched(std::move(f));
+    }
     bool takeKey(HotKey key, bool take) override { return real_.takeKey(key, take); }
     void openUrl(std::string_view) override {}
     void messageBox(std::string_view, std::string_view) override {}
@@ -55,6 +69,7 @@ class PressedF8Desktop : public Desktop {
 
   private:
     Desktop& real_;
+    std::function<void(const HotKeyPress&)> pressed_;
 };
 
 } // namespace tail::bench

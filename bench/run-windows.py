@@ -77,14 +77,16 @@ def main():
 
     with harness.WineSession("bench") as w:
         idle_memory(w, build)
-        bench = w.start_exe(os.path.join(build, "bench", "win32_tick_bench.exe"), name="tick")
-        try:
-            code = w.wait_exit(bench, timeout=300)
-        except harness.WaitTimeout:
-            code = "timeout"
-        sys.stdout.write(w.log(bench))
-        if code == "timeout":
-            print("win32_tick_bench: did not end within 300 s")
+        code = 0
+        for args, name in (([], "press"), (["--ticking"], "tick")):
+            bench = w.start_exe(os.path.join(build, "bench", "win32_tick_bench.exe"), args,
+                                name=name)
+            try:
+                code = w.wait_exit(bench, timeout=300) or code
+            except harness.WaitTimeout:
+                code = "timeout"
+                print("win32_tick_bench: did not end within 300 s")
+            sys.stdout.write(w.log(bench))
     return 1 if code or foreign else 0
 
 

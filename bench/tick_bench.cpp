@@ -1,7 +1,8 @@
 // The poller's cost on the Linux program, on a real X display:
-//  - an idle tick: time, heap allocations and X requests per tick;
-//  - a tick that pastes a text of 1 KB, 64 KB or 1 MB: time from the tick to Ctrl+V
-//    injected.
+//  - an idle tick, where a desktop cannot tell of presses and the keys are read at
+//    each tick: time, heap allocations and X requests per tick;
+//  - a press that pastes a text of 1 KB, 64 KB or 1 MB: time from the desktop's word
+//    of the press to Ctrl+V injected.
 // `tick_bench --idle-only N` runs N idle ticks and nothing else, for callgrind.
 #include "forms/program.h"
 #include "platform/x11/qt_window_system.h"
@@ -58,9 +59,12 @@ int main(int argc, char** argv) {
     tail::X11Desktop desktop(keyboard);
 
     {
+        tail::bench::PressedF8Desktop ticking(desktop);
+        ticking.tells = false;
+        ticking.pressed = false;
         // A window system per program: one ends when its last window has closed.
         tail::QtWindowSystem windows(tail::kAppTitle);
-        tail::Program program(desktop, windows);
+        tail::Program program(ticking, windows);
         program.start();
         passSplash(windows);
         tail::Form1& form = program.form1();
@@ -95,14 +99,17 @@ int main(int argc, char** argv) {
         constexpr int kRuns = 51;
         std::vector<double> ms;
         for (int i = 0; i < kRuns; ++i) {
+            const auto before = pressed.pasted;
             const auto start = Clock::now();
-            form.onTimer("Timer2");
+            pressed.press();
+            while (pressed.pasted == before)
+                app.processEvents(QEventLoop::WaitForMoreEvents);
             ms.push_back(std::chrono::duration<double, std::milli>(pressed.pasted - start).count());
             app.processEvents();
         }
         const double first = ms.front();
         std::sort(ms.begin(), ms.end());
-        std::printf("tick to Ctrl+V for a %zu KB text: %.3f ms median, %.3f ms worst, %.3f ms the "
+        std::printf("press to Ctrl+V for a %zu KB text: %.3f ms median, %.3f ms worst, %.3f ms the "
                     "first (%d runs)\n",
                     size / 1024, ms[ms.size() / 2], ms.back(), first, kRuns);
         form.window()->close();

@@ -1,7 +1,9 @@
 // The poller's cost on the Windows program (run under Wine by bench/run-windows.py):
-//  - an idle tick: time per tick (three key-state look-ups);
-//  - a tick that pastes a 64 KB text: time from the tick to Ctrl+V injected, and the
-//    time to render the text when a program asks the clipboard for it.
+//  - with --ticking, an idle tick where Raw Input is missing and the keys are read at
+//    each tick: time per tick (three key-state look-ups);
+//  - otherwise a press that pastes a 64 KB text: time from the desktop's word of the
+//    press to Ctrl+V injected, and the time to render the text when a program asks
+//    the clipboard for it.
 #include "forms/program.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,10 +41,12 @@ std::string bigText() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool ticking = argc == 2 && std::string(argv[1]) == "--ticking";
     HINSTANCE instance = GetModuleHandleW(nullptr);
     tail::Win32Desktop real(instance);
     tail::bench::PressedF8Desktop desktop(real);
+    desktop.tells = !ticking;
     desktop.pressed = false;
     tail::Win32WindowSystem windows(instance, tail::kAppTitle);
     tail::Program program(desktop, windows);
@@ -55,22 +60,28 @@ int main() {
     }
     pump();
 
-    constexpr int kIdleTicks = 100000;
-    const auto idleStart = Clock::now();
-    for (int i = 0; i < kIdleTicks; ++i)
-        form.onTimer("Timer2");
-    const double idle = us(Clock::now() - idleStart) / kIdleTicks;
-    std::printf("idle tick (3 key-state look-ups): %.2f us\n", idle);
-    std::printf("raw input latch: %s\n", real.rawInput() ? "registered" : "not available");
+    if (ticking) {
+        constexpr int kIdleTicks = 100000;
+        const auto idleStart = Clock::now();
+        for (int i = 0; i < kIdleTicks; ++i)
+            form.onTimer("Timer2");
+        const double idle = us(Clock::now() - idleStart) / kIdleTicks;
+        std::printf("idle tick without Raw Input (3 key-state look-ups): %.2f us\n", idle);
+        return 0;
+    }
+    std::printf("raw input: %s\n", real.rawInput() ? "registered" : "not available");
 
     const std::string text = bigText();
     form.window()->setText("Text1", text);
     std::vector<double> toPaste, toRender;
     for (int i = 0; i < 40; ++i) {
-        desktop.pressed = true;
+        const auto before = desktop.pasted;
         const auto start = Clock::now();
-        form.onTimer("Timer2");
-        desktop.pressed = false;
+        desktop.press(); // served from the message loop
+        while (desktop.pasted == before && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         toPaste.push_back(us(desktop.pasted - start));
         // A reader asks for the text: delayed rendering converts and hands it over.
         const auto renderStart = Clock::now();
@@ -84,7 +95,7 @@ int main() {
     }
     std::sort(toPaste.begin(), toPaste.end());
     std::sort(toRender.begin(), toRender.end());
-    std::printf("tick to Ctrl+V injected, %zu bytes: median %.0f us, max %.0f us\n", text.size(),
+    std::printf("press to Ctrl+V injected, %zu bytes: median %.0f us, max %.0f us\n", text.size(),
                 toPaste[toPaste.size() / 2], toPaste.back());
     std::printf("render on request, %zu bytes: median %.0f us, max %.0f us\n", text.size(),
                 toRender[toRender.size() / 2], toRender.back());

@@ -20,6 +20,22 @@ enum class Chord { CtrlV, CtrlEnter };
 // clipboard open for the moment, worth another try shortly.
 enum class ClipboardSet { Done, Busy, Failed };
 
+// A top-level window as the desktop names it.
+using WindowId = std::uint64_t;
+
+// A hotkey's press, as the desktop tells of it.
+struct HotKeyPress {
+    HotKey key = HotKey::F8;
+    // How long before the program heard of it the press was made: more than a
+    // moment only when the program was held up (stopped, busy, the machine asleep).
+    long long ageMs = 0;
+    // The window that had the keyboard focus when the key went down; 0 when none had.
+    WindowId window = 0;
+    // Shift, Ctrl, Alt (AltGr too) or the logo key was down with it: a chord of the
+    // application's, such as Shift+F10 for a context menu.
+    bool withModifier = false;
+};
+
 // What a read of the clipboard found.
 struct ClipboardText {
     enum class Status {
@@ -62,12 +78,15 @@ class Desktop {
     // pressed since the previous query, whichever application has the focus.
     virtual std::uint16_t keyState(HotKey key) = 0;
     // Calls `pressed` on the UI thread whenever a hotkey goes down, whichever
-    // application has the focus (a key held may call it again as it repeats), once
-    // keyState reports the press. It may run from inside any other call of the
+    // application has the focus: once a press, not again as a held key repeats, and
+    // once keyState reports it. It may run from inside any other call of the
     // desktop's that reads the desktop's events. A later call replaces it; an empty
     // one stops the calls. False when the desktop cannot tell of every press: only
     // keyState, asked again and again, sees them then.
-    virtual bool onHotKeyDown(std::function<void()> pressed) = 0;
+    virtual bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) = 0;
+    // The window that has the keyboard focus now, named as HotKeyPress::window names
+    // it; 0 when none has it, or none the desktop can name.
+    virtual WindowId focusedWindow() = 0;
 
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.
@@ -94,9 +113,9 @@ class Desktop {
     // Calls `fetched` once, when the focused window's application has read the
     // text last put on the clipboard, counting only reads after the last injected
     // Ctrl+V. A later call replaces the callback; an empty one cancels it. A desktop
-    // that cannot tell the paste's read from others never calls it: the caller
-    // bounds its wait.
-    virtual void onPasteFetched(std::function<void()> fetched) = 0;
+    // that cannot tell the paste's read from others never calls it and returns
+    // false: the caller bounds its wait.
+    virtual bool onPasteFetched(std::function<void()> fetched) = 0;
 
     // Opens a web address in the user's browser. Callers pass only http(s) addresses.
     virtual void openUrl(std::string_view url) = 0;

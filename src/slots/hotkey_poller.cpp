@@ -22,25 +22,41 @@ const ControlDef& timerOf(const Window& form, std::string_view timer) {
     return *c;
 }
 
+const TailSlot* slotOfHotKey(HotKey key) {
+    for (const TailSlot& slot : kTailSlots)
+        if (slot.hotkey == key)
+            return &slot;
+    return nullptr;
+}
+
+std::size_t i(const TailSlot& slot) {
+    return static_cast<std::size_t>(slot.number - 1);
+}
+
+std::string nameOf(const TailSlot& slot) {
+    return std::string(hotKeyName(slot.hotkey));
+}
+
 } // namespace
 
 HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form,
                            std::string_view timer)
     : desktop_(desktop), windows_(windows), form_(form), timer_(timerOf(form, timer)),
-      interval_(timer_.interval), origin_(windows.monotonicMs()), lastTick_(origin_) {
-    queue_.reserve(kTailSlots.size());
+      interval_(timer_.interval), lastTick_(windows.monotonicMs()) {
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
-    // A desktop that cannot tell of every press has the keys read at every tick.
-    canSleep_ = desktop_.onHotKeyDown([self = std::weak_ptr(self_)] {
+    tellsPresses_ = desktop_.onHotKeyDown([self = std::weak_ptr(self_)](const HotKeyPress& press) {
         if (auto alive = self.lock())
-            (*alive)->keyDown();
+            (*alive)->pressed(press);
     });
+    // Each press comes as it is made: nothing is left for a tick to find.
+    if (tellsPresses_)
+        form_.setEnabled(timer_.name, false);
 }
 
 HotkeyPoller::~HotkeyPoller() {
     desktop_.onHotKeyDown({});
-    if (waiting_)
+    if (fetch_)
         desktop_.onPasteFetched({});
     for (const TailSlot& slot : kTailSlots)
         if (taken_[slot.number - 1])
@@ -70,121 +86,185 @@ void HotkeyPoller::followText(const TailSlot& slot) {
     // the text tries again.
     taken = desktop_.takeKey(slot.hotkey, true);
     if (!taken && !std::exchange(refusalNoted_, true))
-        desktop_.note(std::string(hotKeyName(slot.hotkey)) +
+        desktop_.note(nameOf(slot) +
                       " cannot be taken from other programs (another program has it): it is "
                       "watched only, and a program with a menu may open its menu on it");
 }
 
-void HotkeyPoller::tick() {
-    const long long now = windows_.monotonicMs();
-    late_ = late_ || now - lastTick_ > kLateTickMs;
-    lastTick_ = now;
-    // While an earlier paste is being fetched the keys are left unread: the
-    // desktop keeps their "pressed since" state for the next tick.
-    if (waiting_)
+void HotkeyPoller::pressed(const HotKeyPress& press) {
+    const TailSlot* slot = slotOfHotKey(press.key);
+    // With a modifier the key is the application's chord (Shift+F10 opens a context
+    // menu): a paste would also add the user's modifier to the injected Ctrl+V.
+    if (!slot || press.withModifier)
         return;
-    queue_.clear();
-    next_ = 0;
-    busyTries_ = 0;
+    // The read also clears the key's "pressed since" state: no tick pastes it again.
+    const bool down = (desktop_.keyState(press.key) & kKeyDown) != 0;
+    if (press.ageMs > kLateMs && !down) {
+        desktop_.note(nameOf(*slot) + " was pressed " + std::to_string(press.ageMs) +
+                      " ms before the program heard of it and let go since: not pasted");
+        return;
+    }
+    const std::size_t i = static_cast<std::size_t>(slot->number - 1);
+    const unsigned generation = ++presses_[i];
+    queue_.push_back({slot, press.window});
+    serveSoon();
+    // Held, the key pastes again each interval from its press, into the same window.
+    const auto untilNext = static_cast<int>(interval_ - press.ageMs % interval_);
+    windows_.singleShot(untilNext,
+                        [self = std::weak_ptr(self_), i, generation, window = press.window] {
+                            if (auto alive = self.lock())
+                                (*alive)->repeat(i, generation, window);
+                        });
+}
+
+void HotkeyPoller::repeat(std::size_t i, unsigned generation, WindowId window) {
+    const TailSlot& slot = kTailSlots[i];
+    if (generation != presses_[i] || !(desktop_.keyState(slot.hotkey) & kKeyDown))
+        return; // pressed anew since, or let go
+    // A paste of the key still waiting is enough: a slow target gets no backlog.
+    if (std::none_of(queue_.begin(), queue_.end(),
+                     [&](const Paste& paste) { return paste.slot == &slot; })) {
+        queue_.push_back({&slot, window});
+        serveSoon();
+    }
+    windows_.singleShot(interval_, [self = std::weak_ptr(self_), i, generation, window] {
+        if (auto alive = self.lock())
+            (*alive)->repeat(i, generation, window);
+    });
+}
+
+void HotkeyPoller::serveSoon() {
+    // Served from the event loop, not from inside the desktop call that told of the
+    // press, and once for the presses it told of together.
+    if (std::exchange(serveDue_, true))
+        return;
+    windows_.singleShot(0, [self = std::weak_ptr(self_)] {
+        if (auto alive = self.lock()) {
+            (*alive)->serveDue_ = false;
+            (*alive)->serveQueue();
+        }
+    });
+}
+
+void HotkeyPoller::tick() {
+    if (tellsPresses_)
+        return;
+    const long long now = windows_.monotonicMs();
+    late_ = late_ || now - lastTick_ > kLateMs;
+    lastTick_ = now;
+    // While an earlier paste waits the keys are left unread: the desktop keeps
+    // their "pressed since" state for the next tick.
+    if (waiting())
+        return;
     for (const TailSlot& slot : kTailSlots) {
         // Read also when late, so that a stale press is not seen again.
         const std::uint16_t state = desktop_.keyState(slot.hotkey);
         if (state != 0 && (!late_ || (state & kKeyDown)))
-            queue_.push_back(&slot);
+            queue_.push_back({&slot, 0});
     }
     late_ = false;
-    if (!queue_.empty())
-        serveQueue();
-    else
-        sleep(); // no key down (a key held is queued, late or not) and none pressed since
-}
-
-void HotkeyPoller::sleep() {
-    if (!canSleep_ || std::exchange(asleep_, true))
-        return;
-    form_.setEnabled(timer_.name, false);
-}
-
-void HotkeyPoller::keyDown() {
-    if (!asleep_ || wakeAt_ >= 0)
-        return;
-    // The next point of the grid at which no tick has run yet: the one the running
-    // timer would have read this press at.
-    const long long now = windows_.monotonicMs();
-    const long long since = std::max(now, lastTick_ + 1) - origin_;
-    wakeAt_ = origin_ + (since + interval_ - 1) / interval_ * interval_;
-    windows_.singleShot(static_cast<int>(wakeAt_ - now), [self = std::weak_ptr(self_)] {
-        if (auto alive = self.lock())
-            (*alive)->wake();
-    });
-}
-
-void HotkeyPoller::wake() {
-    // The grid point before this one had nothing to read: it counts as the tick
-    // before, so that this tick is late only when it runs late itself.
-    lastTick_ = std::max(lastTick_, wakeAt_ - interval_);
-    wakeAt_ = -1;
-    asleep_ = false;
-    form_.setEnabled(timer_.name, true); // its period starts here, on the grid
-    tick();
+    serveQueue();
 }
 
 void HotkeyPoller::serveQueue() {
-    while (next_ < queue_.size()) {
-        const TailSlot& slot = *queue_[next_];
-        const std::string text = form_.text(slot.text);
-        if (text.empty()) {
-            ++next_;
+    while (!retrying_ && !takingIn_ && !queue_.empty()) {
+        // Keys pressed together go in slot order.
+        const auto first =
+            std::min_element(queue_.begin(), queue_.end(), [](const Paste& a, const Paste& b) {
+                return a.slot->number < b.slot->number;
+            });
+        Paste paste = *first;
+        queue_.erase(first);
+        const TailSlot& slot = *paste.slot;
+        std::string text = form_.text(slot.text);
+        if (text.empty())
+            continue;
+        // Never into a window the key was not pressed in: the user has moved on.
+        const WindowId focus = desktop_.focusedWindow();
+        if (paste.window != 0 && focus != paste.window) {
+            desktop_.note(nameOf(slot) +
+                          ": another window has the focus than the one it was pressed in: "
+                          "not pasted");
             continue;
         }
-        const ClipboardSet set = desktop_.setClipboardText(text);
-        if (set == ClipboardSet::Busy && ++busyTries_ < kClipboardTries) {
-            pause(kClipboardRetryMs, false);
+        // Another program has the key: its grab, active while the key is down, would
+        // take the Ctrl+V too. The paste goes once the key is up.
+        if (slot.takesKey && !taken_[i(slot)] && (desktop_.keyState(slot.hotkey) & kKeyDown)) {
+            queue_.push_front(paste);
+            retrying_ = true;
+            later(kKeyUpCheckMs, [this] {
+                retrying_ = false;
+                serveQueue();
+            });
             return;
         }
-        ++next_;
-        busyTries_ = 0;
+        // The last paste may not have read the clipboard yet: another text waits for
+        // it (the same text, a key held, need not), and everything waits for the
+        // reply that paste posts.
+        if (fetch_ && (fetch_->posting || fetch_->text != text)) {
+            queue_.push_front(paste);
+            return; // fetched() goes on
+        }
+        const ClipboardSet set = desktop_.setClipboardText(text);
+        if (set == ClipboardSet::Busy && ++paste.busyTries < kClipboardTries) {
+            queue_.push_front(paste);
+            retrying_ = true;
+            later(kClipboardRetryMs, [this] {
+                retrying_ = false;
+                serveQueue();
+            });
+            return;
+        }
         // Never paste what the clipboard held before.
         if (set != ClipboardSet::Done)
             continue;
-        // A later slot of this tick will replace the clipboard: wait until this
-        // paste has been fetched. Armed before Ctrl+V so a quick read is not missed.
-        const bool wait = laterSlotHasText();
-        if (wait)
-            pause(kFetchWaitMs, true);
+        // Armed before Ctrl+V, so that a quick read is not missed.
+        expectFetch(std::move(text), form_.value(slot.check) == 1, focus);
         desktop_.sendChord(Chord::CtrlV);
-        if (form_.value(slot.check) == 1)
-            desktop_.sendChord(Chord::CtrlEnter);
-        if (wait)
-            return;
     }
 }
 
-bool HotkeyPoller::laterSlotHasText() const {
-    for (std::size_t i = next_; i < queue_.size(); ++i)
-        if (!form_.text(queue_[i]->text).empty())
-            return true;
-    return false;
-}
-
-void HotkeyPoller::pause(int ms, bool untilFetched) {
-    waiting_ = true;
-    auto resumeLater = [self = std::weak_ptr(self_), generation = ++generation_] {
+void HotkeyPoller::expectFetch(std::string text, bool posting, WindowId window) {
+    fetch_ = Fetch{std::move(text), posting, window};
+    auto done = [self = std::weak_ptr(self_), generation = ++fetchGeneration_] {
         if (auto alive = self.lock())
-            (*alive)->resume(generation);
+            (*alive)->fetched(generation);
     };
-    if (untilFetched)
-        desktop_.onPasteFetched(resumeLater);
-    windows_.singleShot(ms, resumeLater);
+    // Where the desktop cannot see the read, only the whole bound is sound before
+    // another text replaces this one; Ctrl+Enter goes after a target's usual time.
+    const bool seen = desktop_.onPasteFetched(done);
+    windows_.singleShot(seen || !posting ? kFetchWaitMs : kPostWithoutFetchMs, std::move(done));
 }
 
-void HotkeyPoller::resume(unsigned generation) {
-    if (!waiting_ || generation != generation_)
+void HotkeyPoller::fetched(unsigned generation) {
+    if (!fetch_ || generation != fetchGeneration_)
         return;
-    waiting_ = false;
-    ++generation_;
+    ++fetchGeneration_; // the wait's other end, the fetch or the bound, comes to nothing
     desktop_.onPasteFetched({});
-    serveQueue();
+    const Fetch done = std::move(*fetch_);
+    fetch_.reset();
+    if (!done.posting) {
+        serveQueue();
+        return;
+    }
+    // A rich editor takes the text in a step after the paste: Ctrl+Enter after it.
+    takingIn_ = true;
+    later(kTakeInMs, [this, window = done.window] {
+        takingIn_ = false;
+        if (desktop_.focusedWindow() == window)
+            desktop_.sendChord(Chord::CtrlEnter);
+        else
+            desktop_.note("another window has the focus than the one the text was pasted "
+                          "into: the reply is not posted");
+        serveQueue();
+    });
+}
+
+void HotkeyPoller::later(int ms, std::function<void()> then) {
+    windows_.singleShot(ms, [self = std::weak_ptr(self_), then = std::move(then)] {
+        if (self.lock())
+            then();
+    });
 }
 
 } // namespace tail

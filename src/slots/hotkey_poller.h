@@ -1,11 +1,15 @@
 #pragma once
+// Pastes a slot's text into the focused window when its hotkey is pressed.
 #include "slots/tail_slot.h"
 
 #include <array>
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tail {
 
@@ -14,69 +18,95 @@ struct ControlDef;
 class Window;
 class WindowSystem;
 
-// Pastes a slot's text into the focused window when its hotkey is down.
-// tick() runs from the form's timer, whose ticks fall on a grid that starts with the
-// poller. While no hotkey is down and none was pressed since the last tick the
-// poller stops the timer, so that nothing wakes the program; a press starts it
-// again from the next point of the grid, where its tick would have come had it
-// never stopped. A slot that takes its key (F10) has it taken from the
+// A desktop that tells of each press has it served at once, into the window it was
+// pressed in; a key held down pastes again every interval of the form's timer from
+// its press. The timer itself then stays stopped, so nothing wakes the program while
+// no key is down. A desktop that cannot tell of presses has the keys read at every
+// tick of the timer instead.
+//
+// Keys pressed together are served in slot order, each paste fetched before the next
+// slot replaces the clipboard. A slot that takes its key (F10) has it taken from the
 // applications from the poller's start, and again after each change of its text,
 // while it holds text; the poller gives it back at its end.
 class HotkeyPoller {
   public:
-    // How long a paste may take to be fetched before the next slot of the same
-    // tick replaces the clipboard anyway.
+    // How long a paste may take to be fetched before the poller goes on anyway: the
+    // next slot replaces the clipboard, or Ctrl+Enter posts the reply.
     static constexpr int kFetchWaitMs = 1000;
+    // How long the target has, once it fetched the paste, to take the text in before
+    // Ctrl+Enter posts the reply: a rich editor inserts a paste in a later step.
+    static constexpr int kTakeInMs = 150;
+    // Where the desktop cannot see the fetch: how long a target takes to handle the
+    // Ctrl+V, before the take-in time begins.
+    static constexpr int kPostWithoutFetchMs = 250;
     // Another program may hold the clipboard open for a moment: the slot is
     // tried again after a short pause, and given up after this many tries.
     static constexpr int kClipboardRetryMs = 10;
     static constexpr int kClipboardTries = 5;
-    // A tick this long after the one before comes late: the program was held up (a
-    // slow machine, the system waking from sleep). A key pressed and let go before it
-    // may have been meant for a window that no longer has the focus, so only the
-    // keys still held down then paste.
-    static constexpr int kLateTickMs = 3000;
+    // How often a paste looks whether the key another program has taken is up yet.
+    static constexpr int kKeyUpCheckMs = 20;
+    // A press the program hears of this long after it was made (or a tick this long
+    // after the one before) comes late: the program was held up (stopped, a slow
+    // machine, the system waking from sleep). A key let go meanwhile may have been
+    // meant for a window that no longer has the focus, so only a key still held pastes.
+    static constexpr int kLateMs = 3000;
 
-    // Made once the form's slots hold their texts, as `timer`, the form's timer that
-    // runs tick(), starts: the grid starts here, its step the timer's interval.
+    // Made once the form's slots hold their texts, as `timer`, the form's timer whose
+    // interval paces a key held and which runs tick(), starts.
     HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form, std::string_view timer);
     ~HotkeyPoller();
     HotkeyPoller(const HotkeyPoller&) = delete;
     HotkeyPoller& operator=(const HotkeyPoller&) = delete;
 
-    // The timer's tick: reads the keys and pastes the slots of those pressed.
+    // The timer's tick: reads the keys and pastes the slots of those pressed, on a
+    // desktop that cannot tell of presses.
     void tick();
     // A control of the form changed its text.
     void textChanged(std::string_view control);
-    // True while the tick waits: for a paste to be fetched before the next slot,
-    // or for a busy clipboard.
-    bool waiting() const { return waiting_; }
+    // True while pastes wait: for the last one to be fetched, for its reply to be
+    // posted, or for a busy clipboard.
+    bool waiting() const { return retrying_ || takingIn_ || (fetch_ && !queue_.empty()); }
 
   private:
+    // A paste still to be served: its slot, and the window it was pressed in (0: not
+    // known, read at a tick).
+    struct Paste {
+        const TailSlot* slot;
+        WindowId window;
+        int busyTries = 0; // the clipboard found busy
+    };
+
+    // The last paste injected, until it has read the clipboard (or the bound passed).
+    struct Fetch {
+        std::string text;
+        bool posting; // Ctrl+Enter follows once the text is in
+        WindowId window;
+    };
+
+    void pressed(const HotKeyPress& press);
+    void repeat(std::size_t slot, unsigned generation, WindowId window);
+    void serveSoon();
     void serveQueue();
-    bool laterSlotHasText() const;
-    void pause(int ms, bool untilFetched);
-    void resume(unsigned generation);
+    void expectFetch(std::string text, bool posting, WindowId window);
+    void fetched(unsigned generation);
+    // Runs `then` after `ms`, unless the poller has gone.
+    void later(int ms, std::function<void()> then);
     void followText(const TailSlot& slot);
-    void sleep();
-    void keyDown();
-    void wake();
 
     Desktop& desktop_;
     WindowSystem& windows_;
     Window& form_;
     const ControlDef& timer_;
-    int interval_;                       // the timer's, in ms: the grid's step
-    long long origin_;                   // the grid's start
-    bool canSleep_ = false;              // the desktop tells of each press
-    bool asleep_ = false;                // the timer stopped, nothing to do until a press
-    long long wakeAt_ = -1;              // the grid point a press wakes the poller at; -1: none due
-    std::vector<const TailSlot*> queue_; // slots fired but not yet served
-    std::size_t next_ = 0;
-    int busyTries_ = 0; // of the slot at next_
-    bool waiting_ = false;
-    unsigned generation_ = 0;                     // tells a stale timeout from the current wait
-    std::array<bool, kTailSlots.size()> taken_{}; // by slot
+    int interval_;              // the timer's, in ms: how often a key held pastes
+    bool tellsPresses_ = false; // the desktop tells of each press
+    std::deque<Paste> queue_;
+    bool serveDue_ = false;
+    std::optional<Fetch> fetch_;
+    unsigned fetchGeneration_ = 0; // tells a stale end of a wait from the current one
+    bool retrying_ = false;        // the clipboard was busy: tried again shortly
+    bool takingIn_ = false;        // the target takes the text in before Ctrl+Enter
+    std::array<unsigned, kTailSlots.size()> presses_{}; // by slot: tells a stale repeat
+    std::array<bool, kTailSlots.size()> taken_{};       // by slot
     bool refusalNoted_ = false;
     long long lastTick_;
     bool late_ = false; // a tick came late since the keys were last read

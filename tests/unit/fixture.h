@@ -17,7 +17,9 @@ struct MainWindowFixture {
     Form1 form{desktop, windows, addresses};
     FakeWindow* win = nullptr;
 
-    MainWindowFixture() {
+    // `tellsPresses` false: a desktop that cannot tell of each press, read at each tick.
+    explicit MainWindowFixture(bool tellsPresses = true) {
+        desktop.tellsPresses = tellsPresses;
         desktop.folder = programFolder.utf8();
         form.show(dataFolderOf(programFolder.utf8()));
         win = windows.find("Form1");
@@ -25,7 +27,9 @@ struct MainWindowFixture {
         desktop.log.clear();
         windows.log.clear();
     }
+    // The form's timer ticks; a press is served from the event loop at once.
     void tick() { win->tick("Timer2"); }
+    void serve() { windows.advance(0); }
 };
 
 using Log = std::vector<std::string>;

@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -8,6 +9,15 @@ namespace tail {
 namespace {
 
 class HotkeyPollerTest : public ::testing::Test, public MainWindowFixture {};
+
+const Log kOne{"clipboard 'one'", "send ^v"};
+
+Log repeated(const Log& once, int times) {
+    Log all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), once.begin(), once.end());
+    return all;
+}
 
 struct SingleSlotCase {
     const char* name;
@@ -19,7 +29,7 @@ struct SingleSlotCase {
 
 class SingleSlot : public ::testing::TestWithParam<SingleSlotCase>, public MainWindowFixture {};
 
-TEST_P(SingleSlot, OneTapPastesThatSlot) {
+TEST_P(SingleSlot, OnePressPastesThatSlot) {
     const auto& c = GetParam();
     for (const auto& slot : kTailSlots)
         win->setText(slot.text, "slot " + std::to_string(slot.number));
@@ -27,316 +37,296 @@ TEST_P(SingleSlot, OneTapPastesThatSlot) {
     win->setText(slot.text, c.text);
     win->setValue(slot.check, c.option);
     desktop.tap(c.key);
-    tick();
+    serve();
+    if (desktop.fetchArmed())
+        desktop.fetchPaste();
+    windows.advance(HotkeyPoller::kTakeInMs);
     EXPECT_EQ(desktop.log, c.expected);
-    EXPECT_FALSE(desktop.fetchArmed()) << "a single slot needs no wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SingleSlot,
     ::testing::Values(
-        SingleSlotCase{"OptionOff", HotKey::F8, "abc", 0, {"clipboard 'abc'", "send ^v"}},
         SingleSlotCase{
-            "OptionOn", HotKey::F9, "签名", 1, {"clipboard '签名'", "send ^v", "send ^{ENTER}"}},
-        SingleSlotCase{"GreyedOptionIsOff", HotKey::F10, "x", 2, {"clipboard 'x'", "send ^v"}},
+            "OptionOff", HotKey::F8, "abc", 0, {"clipboard 'abc'", "send ^v", "fetched"}},
+        SingleSlotCase{"OptionOn",
+                       HotKey::F9,
+                       "签名",
+                       1,
+                       {"clipboard '签名'", "send ^v", "fetched", "send ^{ENTER}"}},
         SingleSlotCase{
-            "LineEndAloneIsNotEmpty", HotKey::F8, "\r\n", 0, {"clipboard '\r\n'", "send ^v"}},
+            "GreyedOptionIsOff", HotKey::F10, "x", 2, {"clipboard 'x'", "send ^v", "fetched"}},
+        SingleSlotCase{"LineEndAloneIsNotEmpty",
+                       HotKey::F8,
+                       "\r\n",
+                       0,
+                       {"clipboard '\r\n'", "send ^v", "fetched"}},
         SingleSlotCase{"MultiLineKeptWhole",
                        HotKey::F10,
                        "一\r\n二\r\n",
                        1,
-                       {"clipboard '一\r\n二\r\n'", "send ^v", "send ^{ENTER}"}},
+                       {"clipboard '一\r\n二\r\n'", "send ^v", "fetched", "send ^{ENTER}"}},
         SingleSlotCase{"EmptySlotDoesNothing", HotKey::F9, "", 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HotkeyPollerTest, IdleTickOnlyQueriesTheThreeKeys) {
-    win->setText("Text1", "abc");
-    tick();
-    EXPECT_EQ(desktop.keyQueries, 3);
-    EXPECT_TRUE(desktop.log.empty());
-}
-
-TEST_F(HotkeyPollerTest, EmptySlotKeepsTheClipboard) {
-    desktop.clipboard = "before";
-    desktop.tap(HotKey::F8);
-    tick();
-    EXPECT_EQ(desktop.clipboard, "before");
-}
-
-TEST_F(HotkeyPollerTest, HeldKeyFiresAtEveryTick) {
-    win->setText("Text2", "t");
-    win->setValue("Check2", 1);
-    desktop.hold(HotKey::F9);
-    for (int i = 0; i < 3; ++i)
-        tick();
-    desktop.release(HotKey::F9);
-    tick();
-    Log once{"clipboard 't'", "send ^v", "send ^{ENTER}"};
-    Log thrice;
-    for (int i = 0; i < 3; ++i)
-        thrice.insert(thrice.end(), once.begin(), once.end());
-    EXPECT_EQ(desktop.log, thrice);
-}
-
-// The timer ticks every 500 ms. A tick that comes late, the program held up, pastes
-// only the keys still held: a press let go long before may have been meant for a
-// window other than the one that has the focus now.
-TEST(HotkeyPollerLateTick, PastesOnlyKeysStillHeld) {
-    struct Case {
-        const char* name;
-        int gapMs; // since the tick before
-        bool held;
-        bool pasted;
-    } cases[] = {
-        {"TapAtATickOnTime", 500, false, true},
-        {"TapAtTheLatestTickStillOnTime", HotkeyPoller::kLateTickMs, false, true},
-        {"TapAtALateTick", HotkeyPoller::kLateTickMs + 1, false, false},
-        {"HeldAtALateTick", HotkeyPoller::kLateTickMs + 1, true, true},
-    };
-    for (const auto& c : cases) {
-        MainWindowFixture f;
-        f.win->setText("Text1", "one");
-        f.win->setValue("Check1", 1);
-        // A key pressed (slot 2's, empty: nothing pastes) keeps the timer running past
-        // this tick; a program with nothing to do would stop it.
-        f.desktop.tap(HotKey::F9);
-        f.tick();
-        f.windows.stall(c.gapMs);
-        c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
-        f.tick();
-        const Log expected = c.pasted ? Log{"clipboard 'one'", "send ^v", "send ^{ENTER}"} : Log{};
-        EXPECT_EQ(f.desktop.log, expected) << c.name;
-        // Seen once: the next tick, on time, has nothing more to paste.
-        f.desktop.release(HotKey::F8);
-        f.windows.advance(500);
-        f.tick();
-        EXPECT_EQ(f.desktop.log, expected) << c.name;
-    }
-}
-
-TEST_F(HotkeyPollerTest, ALateTickDuringAWaitMakesTheNextReadingLate) {
+// A press is served when the desktop tells of it, whenever that is: the form's timer
+// plays no part, and while no key is down nothing is due at all.
+TEST_F(HotkeyPollerTest, APressIsServedAtOnceAndAnIdleProgramAsksForNothing) {
     win->setText("Text1", "one");
-    win->setText("Text2", "two");
-    win->setText("Text3", "three");
-    desktop.tap(HotKey::F8);
-    desktop.tap(HotKey::F9);
-    tick(); // pastes "one" and waits for it to be fetched before "two"
-    windows.stall(HotkeyPoller::kLateTickMs + 1);
-    desktop.tap(HotKey::F10);
-    tick();             // late, amid the wait: the keys stay unread
-    windows.advance(0); // the wait's overdue end: "two", pressed in time, follows
-    windows.advance(500);
-    tick(); // reads F10, pressed while the program was held up
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v"}));
-}
-
-// While no key is down and none was pressed since the last tick, the program asks
-// for no tick at all: its timer stops and no single-shot is left pending.
-TEST_F(HotkeyPollerTest, AnIdleProgramAsksForNoTick) {
-    win->setText("Text1", "one");
-    win->setText("Text2", "two");
     struct Step {
         const char* what;
         std::function<void()> act;
-        bool timerRuns;
+        Log log;
         std::size_t pending; // single-shot timers
     } steps[] = {
-        {"the load", [] {}, true, 0},
-        {"the first tick finds nothing (500)", [&] { windows.runFor(500); }, false, 0},
-        {"five seconds on", [&] { windows.runFor(5100); }, false, 0},
-        {"F8 pressed (5600): a wake-up for 6000", [&] { desktop.tap(HotKey::F8); }, false, 1},
-        {"pressed again: still one", [&] { desktop.tap(HotKey::F8); }, false, 1},
-        {"the wake-up pastes and the timer runs again", [&] { windows.runFor(400); }, true, 0},
-        {"its next tick finds nothing (6500)", [&] { windows.runFor(500); }, false, 0},
-        {"F9 held over three ticks (7000 to 8000)",
+        {"the load", [] {}, {}, 0},
+        {"five seconds idle", [&] { windows.runFor(5000); }, {}, 0},
+        {"F8 at 5123: pasted in the same turn of the event loop; a look at the key is due at "
+         "5623, the paste's fetch by 6123",
          [&] {
-             desktop.hold(HotKey::F9);
-             windows.runFor(1600);
-         },
-         true, 0},
-        {"let go: the next tick finds nothing (8500)",
-         [&] {
-             desktop.release(HotKey::F9);
-             windows.runFor(400);
-         },
-         false, 0},
-        {"F8 and F9 at 9000: the second waits for the first's fetch",
-         [&] {
+             windows.runFor(123);
              desktop.tap(HotKey::F8);
-             desktop.tap(HotKey::F9);
-             windows.runFor(500);
+             serve();
          },
-         true, 1},
-        {"fetched: the wait's bound is still pending", [&] { desktop.fetchPaste(); }, true, 1},
-        {"the next tick finds nothing, the bound passes", [&] { windows.runFor(1000); }, false, 0},
+         kOne, 2},
+        {"the look finds the key let go", [&] { windows.runFor(500); }, kOne, 1},
+        {"the fetch's bound passes; the timer's ticks would not paste it again",
+         [&] {
+             tick();
+             windows.runFor(2000);
+         },
+         kOne, 0},
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(win->timerRunning("Timer2"), step.timerRuns) << step.what;
+        EXPECT_EQ(desktop.log, step.log) << step.what;
+        EXPECT_FALSE(win->timerRunning("Timer2")) << step.what;
         EXPECT_EQ(windows.pendingTimers(), step.pending) << step.what;
     }
-    const Log one{"clipboard 'one'", "send ^v"};
-    const Log two{"clipboard 'two'", "send ^v"};
-    Log expected = one;
-    for (int i = 0; i < 3; ++i)
-        expected.insert(expected.end(), two.begin(), two.end());
-    expected.insert(expected.end(), one.begin(), one.end());
-    expected.push_back("fetched");
-    expected.insert(expected.end(), two.begin(), two.end());
-    EXPECT_EQ(desktop.log, expected);
 }
 
-// A press while the program is idle is read at the next point of the grid that starts
-// at the load, where the running timer would have read it: never earlier.
-TEST(HotkeyPollerWakeUp, APressIsReadAtTheNextGridPoint) {
-    struct Case {
-        const char* name;
-        int pressAt; // ms from the load; the tick at 500 found nothing
-        int readAt;
-        int fetchAt = -1; // the tick at 500 pasted F8 and waits for its fetch until then
-    } cases[] = {
-        {"JustAfterATick", 501, 1000},
-        {"JustBeforeTheNext", 999, 1000},
-        {"OnAGridPointNoTickRanAt", 1000, 1000},
-        {"RightAfterTheTickThatStoppedAtThatPoint", 500, 1000},
-        {"LongAfter", 12345, 12500},
-        {"WhileAPasteOfThePreviousTickWaitsForItsFetch", 700, 1000, 800},
-    };
-    for (const Case& c : cases) {
-        MainWindowFixture f;
-        f.win->setText("Text1", "one");
-        f.win->setText("Text2", "two");
-        f.win->setText("Text3", "three");
-        Log expected;
-        if (c.fetchAt >= 0) {
-            f.desktop.tap(HotKey::F8);
-            f.desktop.tap(HotKey::F9);
-            expected = {"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'", "send ^v"};
-        }
-        expected.insert(expected.end(), {"clipboard 'three'", "send ^v"});
-        f.windows.runFor(c.pressAt); // what is due at pressAt runs before the press
-        f.desktop.tap(HotKey::F10);
-        if (c.fetchAt >= 0) {
-            f.windows.runFor(c.fetchAt - c.pressAt);
-            f.desktop.fetchPaste();
-        }
-        const auto left = static_cast<int>(c.readAt - f.windows.monotonicMs());
-        if (left > 0) {
-            f.windows.runFor(left - 1);
-            EXPECT_NE(f.desktop.log, expected) << c.name << ": read before " << c.readAt;
-            f.windows.runFor(1);
-        } else {
-            f.windows.runFor(0);
-        }
-        EXPECT_EQ(f.desktop.log, expected) << c.name << ": read at " << c.readAt;
-    }
-}
-
-TEST(HotkeyPollerWakeUp, AKeyHeldPastesAtEveryGridPointWhileDown) {
+TEST(HotkeyPollerHeldKey, PastesEveryIntervalFromItsPressWhileDown) {
     MainWindowFixture f;
     f.win->setText("Text1", "one");
+    f.win->setValue("Check1", 1);
     std::vector<long long> pastes;
     for (int t = 1; t <= 4000; ++t) {
+        const auto before = std::count(f.desktop.log.begin(), f.desktop.log.end(), "send ^v");
         f.windows.runFor(1);
         if (t == 1234)
             f.desktop.hold(HotKey::F8);
         if (t == 2600)
             f.desktop.release(HotKey::F8);
-        if (!f.desktop.log.empty()) {
+        f.windows.advance(0);
+        if (std::count(f.desktop.log.begin(), f.desktop.log.end(), "send ^v") > before)
             pastes.push_back(f.windows.monotonicMs());
-            f.desktop.log.clear();
-        }
+        if (f.desktop.fetchArmed())
+            f.desktop.fetchPaste();
     }
-    EXPECT_EQ(pastes, (std::vector<long long>{1500, 2000, 2500}));
-    EXPECT_FALSE(f.win->timerRunning("Timer2")) << "stopped at 3000";
+    EXPECT_EQ(pastes, (std::vector<long long>{1234, 1734, 2234}));
+    EXPECT_EQ(f.desktop.log,
+              repeated({"clipboard 'one'", "send ^v", "fetched", "send ^{ENTER}"}, 3))
+        << "each paste posts its reply";
+    EXPECT_EQ(f.windows.pendingTimers(), 0u);
 }
 
-// A wake-up that runs late, the program held up after the press, pastes only the
-// keys still held, as a late tick of the running timer does; one on time after a
-// long idle time is not late.
-TEST(HotkeyPollerWakeUp, ALateWakeUpPastesOnlyKeysStillHeld) {
+// A press the program hears of long after it was made (it was stopped, or the machine
+// slept) pastes only while the key is still held: the user may have moved on to
+// another window meanwhile.
+TEST(HotkeyPollerLatePress, PastesOnlyAKeyStillHeld) {
     struct Case {
         const char* name;
-        int runsAt; // the wake-up due at 1000, for a press at 600
+        long long lateMs;
         bool held;
         bool pasted;
     } cases[] = {
-        {"TapOnTime", 1000, false, true},
-        {"TapHeldUpToTheLatestStillOnTime", 500 + HotkeyPoller::kLateTickMs, false, true},
-        {"TapHeldUpLonger", 500 + HotkeyPoller::kLateTickMs + 1, false, false},
-        {"HeldHeldUpLonger", 500 + HotkeyPoller::kLateTickMs + 1, true, true},
+        {"TapAMomentAgo", 40, false, true},
+        {"TapAtTheLatestStillOnTime", HotkeyPoller::kLateMs, false, true},
+        {"TapTooLongAgo", HotkeyPoller::kLateMs + 1, false, false},
+        {"HeldSinceLongAgo", 60'000, true, true},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        c.held ? f.desktop.hold(HotKey::F8, {.lateMs = c.lateMs})
+               : f.desktop.tap(HotKey::F8, {.lateMs = c.lateMs});
+        f.serve();
+        EXPECT_EQ(f.desktop.log, c.pasted ? kOne : Log{}) << c.name;
+        EXPECT_EQ(f.desktop.notes.size(), c.pasted ? 0u : 1u) << c.name << ": the log says why";
+        f.desktop.release(HotKey::F8);
+        f.windows.runFor(1000);
+        EXPECT_EQ(f.desktop.log, c.pasted ? kOne : Log{}) << c.name << ": seen once";
+    }
+}
+
+// The paste goes only into the window the key was pressed in: never a Ctrl+V, never
+// a Ctrl+Enter into a window the user moved to before it was due.
+TEST(HotkeyPollerFocus, NothingGoesIntoAWindowTheKeyWasNotPressedIn) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowFixture&)> act;
+        Log expected;
+    } cases[] = {
+        {"FocusMovedBeforeThePasteWasDue",
+         [](MainWindowFixture& f) {
+             f.desktop.tap(HotKey::F8);
+             f.desktop.focus = 2;
+             f.serve();
+         },
+         {}},
+        {"FocusMovedAndCameBack",
+         [](MainWindowFixture& f) {
+             f.desktop.tap(HotKey::F8);
+             f.desktop.focus = 2;
+             f.desktop.focus = 1;
+             f.serve();
+         },
+         kOne},
+        {"FocusMovedWhileAnEarlierSlotsPasteWasFetched",
+         [](MainWindowFixture& f) {
+             f.desktop.tap(HotKey::F8);
+             f.desktop.tap(HotKey::F9);
+             f.serve();
+             f.desktop.focus = 2;
+             f.desktop.fetchPaste();
+         },
+         {"clipboard 'one'", "send ^v", "fetched"}},
+        {"FocusMovedWhileTheKeyWasHeld",
+         [](MainWindowFixture& f) {
+             f.desktop.hold(HotKey::F8);
+             f.serve();
+             f.desktop.focus = 2;
+             f.windows.runFor(500);
+         },
+         kOne},
+        {"FocusMovedBeforeTheReplyWasPosted",
+         [](MainWindowFixture& f) {
+             f.win->setValue("Check1", 1);
+             f.desktop.tap(HotKey::F8);
+             f.serve();
+             f.desktop.fetchPaste();
+             f.desktop.focus = 2;
+             f.windows.advance(HotkeyPoller::kTakeInMs);
+         },
+         {"clipboard 'one'", "send ^v", "fetched"}},
     };
     for (const Case& c : cases) {
         MainWindowFixture f;
         f.win->setText("Text1", "one");
-        f.windows.runFor(600); // the tick at 500 finds nothing
-        c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
-        f.windows.runFor(300);
-        f.windows.stall(c.runsAt - 900);
-        f.windows.runFor(0);
-        const Log expected = c.pasted ? Log{"clipboard 'one'", "send ^v"} : Log{};
-        EXPECT_EQ(f.desktop.log, expected) << c.name;
+        f.win->setText("Text2", "two");
+        c.act(f);
+        EXPECT_EQ(f.desktop.log, c.expected) << c.name;
+        EXPECT_EQ(f.desktop.notes.size(), c.name == std::string("FocusMovedAndCameBack") ? 0u : 1u)
+            << c.name << ": the log says so";
         f.desktop.release(HotKey::F8);
-        f.windows.runFor(1000);
-        EXPECT_EQ(f.desktop.log, expected) << c.name << ": seen once";
-        EXPECT_FALSE(f.win->timerRunning("Timer2")) << c.name;
+        f.desktop.focus = 1;
+        f.windows.runFor(2000);
+        EXPECT_EQ(f.desktop.log, c.expected) << c.name << ": nothing later either";
     }
 }
 
-// A desktop that cannot tell of every press (Windows without Raw Input) has the keys
-// read at every tick.
-TEST(HotkeyPollerWakeUp, ADesktopThatCannotTellOfPressesIsReadAtEveryTick) {
-    TempFolder program;
-    FakeDesktop desktop;
-    desktop.tellsPresses = false;
-    desktop.folder = program.utf8();
-    FakeWindowSystem windows;
-    WebAddresses addresses;
-    Form1 form{desktop, windows, addresses};
-    ASSERT_TRUE(form.show(dataFolderOf(program.utf8())));
-    FakeWindow* win = windows.find("Form1");
-    win->setText("Text1", "one");
-    desktop.log.clear();
-    windows.runFor(5000);
-    EXPECT_TRUE(win->timerRunning("Timer2"));
-    EXPECT_EQ(desktop.keyQueries, 10 * 3) << "ten ticks";
-    desktop.tap(HotKey::F8);
-    windows.runFor(500);
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
-}
-
-TEST_F(HotkeyPollerTest, KeysPressedWhileIdleAreServedInSlotOrder) {
-    win->setText("Text1", "one");
-    win->setText("Text3", "three");
-    windows.runFor(600);
-    desktop.tap(HotKey::F10);
-    windows.runFor(100);
-    desktop.tap(HotKey::F8);
-    windows.runFor(300);
-    desktop.fetchPaste();
-    EXPECT_EQ(desktop.log,
-              (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'three'", "send ^v"}));
-}
-
-TEST_F(HotkeyPollerTest, ClosingTheWindowWithAWakeUpDueIsSafe) {
-    win->setText("Text1", "one");
-    windows.runFor(600);
-    desktop.tap(HotKey::F8);
-    win->close();
-    windows.runFor(1000);
-    desktop.tap(HotKey::F8); // no program listens now
-    windows.runFor(1000);
+// Shift+F10 opens a context menu, Ctrl+F8 or Alt+F8 are an application's own keys: a
+// paste then would also turn the injected Ctrl+V into another chord.
+TEST_F(HotkeyPollerTest, AHotkeyWithAModifierIsLeftToTheApplication) {
+    for (const HotKey key : {HotKey::F8, HotKey::F10}) {
+        win->setText(key == HotKey::F8 ? "Text1" : "Text3", "tail");
+        desktop.tap(key, {.modifier = true});
+        desktop.hold(key, {.modifier = true});
+        windows.runFor(1000);
+        desktop.release(key);
+    }
     EXPECT_TRUE(desktop.log.empty());
-    EXPECT_EQ(windows.failure, "");
+    EXPECT_EQ(windows.pendingTimers(), 0u);
+    desktop.tap(HotKey::F8);
+    serve();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'tail'", "send ^v"})) << "the plain key still pastes";
+}
+
+// A rich editor takes a paste in a later step: Ctrl+Enter waits until the text was
+// fetched and the editor had a moment for it.
+TEST(HotkeyPollerReply, CtrlEnterComesOnceTheTextIsIn) {
+    struct Case {
+        const char* name;
+        bool seesFetches;
+        int fetchAt; // ms after the press; -1: never seen
+        int postAt;
+    } cases[] = {
+        {"FetchedAtOnce", true, 0, HotkeyPoller::kTakeInMs},
+        {"FetchedLate", true, 700, 700 + HotkeyPoller::kTakeInMs},
+        {"NeverFetched", true, -1, HotkeyPoller::kFetchWaitMs + HotkeyPoller::kTakeInMs},
+        {"ADesktopThatCannotSeeTheFetch", false, -1,
+         HotkeyPoller::kPostWithoutFetchMs + HotkeyPoller::kTakeInMs},
+    };
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        f.desktop.seesFetches = c.seesFetches;
+        f.win->setText("Text1", "one");
+        f.win->setValue("Check1", 1);
+        f.desktop.tap(HotKey::F8);
+        f.serve();
+        if (c.fetchAt >= 0) {
+            f.windows.advance(c.fetchAt);
+            f.desktop.fetchPaste();
+        }
+        f.windows.advance(c.postAt - 1 - std::max(c.fetchAt, 0));
+        EXPECT_NE(f.desktop.log.back(), "send ^{ENTER}") << c.name << ": not before " << c.postAt;
+        f.windows.advance(1);
+        EXPECT_EQ(f.desktop.log.back(), "send ^{ENTER}") << c.name << ": at " << c.postAt;
+    }
+}
+
+TEST_F(HotkeyPollerTest, KeysPressedTogetherAreServedInSlotOrder) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    win->setText("Text3", "three");
+    desktop.tap(HotKey::F10);
+    desktop.tap(HotKey::F8);
+    serve();
+    desktop.tap(HotKey::F9); // while slot 1's paste waits for its fetch
+    serve();
+    desktop.fetchPaste();
+    desktop.fetchPaste();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'",
+                                "send ^v", "fetched", "clipboard 'three'", "send ^v"}));
+}
+
+// A paste's text stays on the clipboard until the target has read it: a press of
+// another text that comes meanwhile, in a later turn of the event loop, waits for the
+// read; the same text again (a key held) need not.
+TEST(HotkeyPollerFetch, AnotherTextWaitsUntilTheLastPasteWasRead) {
+    for (const std::string second : {"two", "one"}) {
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        f.win->setText("Text2", second);
+        f.desktop.tap(HotKey::F8);
+        f.serve();
+        f.desktop.tap(HotKey::F9);
+        f.serve();
+        const Log both{"clipboard 'one'", "send ^v", "clipboard '" + second + "'", "send ^v"};
+        if (second == "one") {
+            EXPECT_EQ(f.desktop.log, both);
+            continue;
+        }
+        EXPECT_EQ(f.desktop.log, kOne);
+        f.desktop.fetchPaste();
+        EXPECT_EQ(f.desktop.log,
+                  (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'", "send ^v"}));
+    }
+}
+
+TEST_F(HotkeyPollerTest, EmptySlotKeepsTheClipboard) {
+    desktop.clipboard = "before";
+    desktop.tap(HotKey::F8);
+    serve();
+    EXPECT_EQ(desktop.clipboard, "before");
 }
 
 TEST_F(HotkeyPollerTest, EditCountsAtTheNextPress) {
     win->setText("Text1", "old");
     win->setText("Text1", "new");
-    win->setValue("Check1", 1);
     desktop.tap(HotKey::F8);
-    tick();
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'new'", "send ^v", "send ^{ENTER}"}));
+    serve();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'new'", "send ^v"}));
 }
 
 TEST_F(HotkeyPollerTest, LockedSlotPastesLikeAnUnlockedOne) {
@@ -344,7 +334,7 @@ TEST_F(HotkeyPollerTest, LockedSlotPastesLikeAnUnlockedOne) {
     win->setReadOnly("Text3", true);
     win->setEnabled("Text3", false);
     desktop.tap(HotKey::F10);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'locked'", "send ^v"}));
 }
 
@@ -352,7 +342,7 @@ TEST_F(HotkeyPollerTest, ClipboardFailureSendsNoKeys) {
     win->setText("Text1", "abc");
     desktop.clipboardFails = true;
     desktop.tap(HotKey::F8);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard failed"}));
 }
 
@@ -362,7 +352,7 @@ TEST_F(HotkeyPollerTest, BusyClipboardIsTriedAgainByTimer) {
     desktop.clipboardBusyTimes = 2;
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F9);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard busy"}));
     windows.advance(HotkeyPoller::kClipboardRetryMs);
     windows.advance(HotkeyPoller::kClipboardRetryMs);
@@ -378,7 +368,7 @@ TEST_F(HotkeyPollerTest, ClipboardBusyTooLongSkipsThatSlotOnly) {
     desktop.clipboardBusyTimes = HotkeyPoller::kClipboardTries;
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F10);
-    tick();
+    serve();
     for (int i = 1; i < HotkeyPoller::kClipboardTries; ++i)
         windows.advance(HotkeyPoller::kClipboardRetryMs);
     Log expected(HotkeyPoller::kClipboardTries, "clipboard busy");
@@ -390,49 +380,125 @@ TEST_F(HotkeyPollerTest, ClipboardBusyTooLongSkipsThatSlotOnly) {
 TEST_F(HotkeyPollerTest, SecondSlotWaitsUntilTheFirstPasteIsFetched) {
     win->setText("Text1", "one");
     win->setText("Text3", "three");
-    win->setValue("Check1", 1);
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F10);
-    tick();
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "send ^{ENTER}"}));
+    serve();
+    EXPECT_EQ(desktop.log, kOne);
     EXPECT_TRUE(form.poller()->waiting());
 
     desktop.fetchPaste();
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "send ^{ENTER}", "fetched",
-                                "clipboard 'three'", "send ^v"}));
+    EXPECT_EQ(desktop.log,
+              (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'three'", "send ^v"}));
     EXPECT_EQ(desktop.clipboard, "three");
     EXPECT_FALSE(form.poller()->waiting());
 
     windows.advance(HotkeyPoller::kFetchWaitMs); // the timeout of a finished wait is ignored
-    EXPECT_EQ(desktop.log.size(), 6u);
+    EXPECT_EQ(desktop.log.size(), 5u);
 }
 
-TEST_F(HotkeyPollerTest, UnfetchedPasteGivesWayAfterTheBound) {
-    win->setText("Text1", "one");
-    win->setText("Text2", "two");
-    win->setText("Text3", "three");
-    desktop.tap(HotKey::F8);
-    desktop.tap(HotKey::F9);
-    desktop.tap(HotKey::F10);
-    tick();
-    windows.advance(HotkeyPoller::kFetchWaitMs - 1);
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
-    windows.advance(1);
-    desktop.fetchPaste();
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v",
-                                "fetched", "clipboard 'three'", "send ^v"}));
+// Where the desktop cannot see the fetch the bound alone ends the wait, a whole one:
+// a shorter guess could replace the clipboard before the paste has read it.
+TEST(HotkeyPollerFetch, AnUnfetchedPasteGivesWayAfterTheBound) {
+    for (const bool seesFetches : {true, false}) {
+        MainWindowFixture f;
+        f.desktop.seesFetches = seesFetches;
+        f.win->setText("Text1", "one");
+        f.win->setText("Text2", "two");
+        f.desktop.tap(HotKey::F8);
+        f.desktop.tap(HotKey::F9);
+        f.serve();
+        f.windows.advance(HotkeyPoller::kFetchWaitMs - 1);
+        EXPECT_EQ(f.desktop.log, kOne) << seesFetches;
+        f.windows.advance(1);
+        EXPECT_EQ(f.desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v"}))
+            << seesFetches;
+    }
 }
 
 TEST_F(HotkeyPollerTest, NoWaitWhenTheLaterSlotsAreEmpty) {
     win->setText("Text1", "one");
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F9);
-    tick();
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+    serve();
+    EXPECT_EQ(desktop.log, kOne);
     EXPECT_FALSE(form.poller()->waiting());
 }
 
-TEST_F(HotkeyPollerTest, TicksDuringAWaitLeaveTheKeysForLater) {
+TEST_F(HotkeyPollerTest, ClosingTheWindowDuringAWaitOrWithAPressDueIsSafe) {
+    win->setText("Text1", "one");
+    win->setText("Text2", "two");
+    desktop.tap(HotKey::F8);
+    desktop.tap(HotKey::F9);
+    serve();
+    desktop.hold(HotKey::F10);
+    win->close();
+    EXPECT_FALSE(desktop.fetchArmed());
+    windows.runFor(HotkeyPoller::kFetchWaitMs);
+    desktop.tap(HotKey::F8); // no program listens now
+    windows.runFor(1000);
+    EXPECT_EQ(desktop.log, kOne);
+    EXPECT_EQ(windows.failure, "");
+}
+
+// A desktop that cannot tell of every press (Windows without Raw Input) has the keys
+// read at every tick of the form's timer, a press at the next tick.
+class TickingPollerTest : public ::testing::Test, public MainWindowFixture {
+  public:
+    TickingPollerTest() : MainWindowFixture(false) {}
+};
+
+TEST_F(TickingPollerTest, TheKeysAreReadAtEveryTick) {
+    win->setText("Text1", "one");
+    windows.runFor(5000);
+    EXPECT_TRUE(win->timerRunning("Timer2"));
+    EXPECT_EQ(desktop.keyQueries, 10 * 3) << "ten ticks, each reads the three keys only";
+    EXPECT_TRUE(desktop.log.empty());
+    desktop.tap(HotKey::F8);
+    windows.runFor(499);
+    EXPECT_TRUE(desktop.log.empty());
+    windows.runFor(1);
+    EXPECT_EQ(desktop.log, kOne);
+    desktop.hold(HotKey::F8);
+    windows.runFor(1500);
+    EXPECT_EQ(desktop.log, repeated(kOne, 4)) << "a key held pastes at every tick";
+}
+
+// A tick that comes late, the program held up, pastes only the keys still held.
+TEST(TickingPollerLateTick, PastesOnlyKeysStillHeld) {
+    struct Case {
+        const char* name;
+        int gapMs; // since the tick before
+        bool held;
+        bool pasted;
+    } cases[] = {
+        {"TapAtATickOnTime", 500, false, true},
+        {"TapAtTheLatestTickStillOnTime", HotkeyPoller::kLateMs, false, true},
+        {"TapAtALateTick", HotkeyPoller::kLateMs + 1, false, false},
+        {"HeldAtALateTick", HotkeyPoller::kLateMs + 1, true, true},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f(false);
+        f.win->setText("Text1", "one");
+        f.win->setValue("Check1", 1);
+        f.tick();
+        f.windows.stall(c.gapMs);
+        c.held ? f.desktop.hold(HotKey::F8) : f.desktop.tap(HotKey::F8);
+        f.tick();
+        if (f.desktop.fetchArmed())
+            f.desktop.fetchPaste();
+        f.windows.advance(HotkeyPoller::kTakeInMs);
+        const Log expected =
+            c.pasted ? Log{"clipboard 'one'", "send ^v", "fetched", "send ^{ENTER}"} : Log{};
+        EXPECT_EQ(f.desktop.log, expected) << c.name;
+        // Seen once: the next tick, on time, has nothing more to paste.
+        f.desktop.release(HotKey::F8);
+        f.windows.advance(500);
+        f.tick();
+        EXPECT_EQ(f.desktop.log, expected) << c.name;
+    }
+}
+
+TEST_F(TickingPollerTest, TicksDuringAWaitLeaveTheKeysForLater) {
     win->setText("Text1", "one");
     win->setText("Text2", "two");
     desktop.tap(HotKey::F8);
@@ -443,21 +509,26 @@ TEST_F(HotkeyPollerTest, TicksDuringAWaitLeaveTheKeysForLater) {
     tick();
     EXPECT_EQ(desktop.keyQueries, queries) << "no key read while waiting";
     desktop.fetchPaste();
-    tick();
+    tick(); // reads F8, which waits until "two" has been fetched
+    desktop.fetchPaste();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "fetched", "clipboard 'two'",
-                                "send ^v", "clipboard 'one'", "send ^v"}));
+                                "send ^v", "fetched", "clipboard 'one'", "send ^v"}));
 }
 
-TEST_F(HotkeyPollerTest, ClosingTheWindowDuringAWaitIsSafe) {
+TEST_F(TickingPollerTest, ALateTickDuringAWaitMakesTheNextReadingLate) {
     win->setText("Text1", "one");
     win->setText("Text2", "two");
+    win->setText("Text3", "three");
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F9);
-    tick();
-    win->close();
-    EXPECT_FALSE(desktop.fetchArmed());
-    windows.advance(HotkeyPoller::kFetchWaitMs);
-    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v"}));
+    tick(); // pastes "one" and waits for it to be fetched before "two"
+    windows.stall(HotkeyPoller::kLateMs + 1);
+    desktop.tap(HotKey::F10);
+    tick();             // late, amid the wait: the keys stay unread
+    windows.advance(0); // the wait's overdue end: "two", pressed in time, follows
+    windows.advance(500);
+    tick(); // reads F10, pressed while the program was held up
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'one'", "send ^v", "clipboard 'two'", "send ^v"}));
 }
 
 // F10, the menu key of most programs, is taken from them while slot 3 holds text.
@@ -475,11 +546,10 @@ TEST_F(HotkeyPollerTest, F10IsTakenWhileSlot3HoldsText) {
              win->setText("Text2", "y");
          },
          {}},
-        {"ticks, F10 pressed",
+        {"F10 pressed",
          [&] {
              desktop.tap(HotKey::F10);
-             tick();
-             tick();
+             serve();
          },
          {}},
         {"deleting the last character", [&] { win->type("Text3", "\b\b"); }, {"give back F10"}},
@@ -544,8 +614,18 @@ TEST_F(HotkeyPollerTest, F10HeldByAnotherProgramIsWatchedAndNotedOnce) {
     ASSERT_EQ(desktop.notes.size(), 1u);
     EXPECT_NE(desktop.notes[0].find("F10"), std::string::npos) << desktop.notes[0];
     desktop.tap(HotKey::F10);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'again'", "send ^v"})) << "still pasted";
+    // While down the key is the other program's, whose grab would take the Ctrl+V too:
+    // the paste goes once it is up.
+    desktop.fetchPaste();
+    desktop.log.clear();
+    desktop.hold(HotKey::F10);
+    windows.runFor(1000);
+    EXPECT_TRUE(desktop.log.empty());
+    desktop.release(HotKey::F10);
+    windows.runFor(HotkeyPoller::kKeyUpCheckMs);
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'again'", "send ^v"})) << "pasted once, at the release";
     // Once the other program has let go, the next change takes it; the close gives
     // back only what was taken.
     desktop.keysHeldElsewhere = false;

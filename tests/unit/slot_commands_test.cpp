@@ -50,7 +50,7 @@ TEST_F(SlotCommandsTest, ALockedSlotStillPastesAndIsStillFilled) {
     win->click("Command7");
     ASSERT_FALSE(editable("Text3"));
     desktop.tap(HotKey::F10);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'locked tail'", "send ^v"}));
     desktop.clipboard = "replaced";
     win->click("Command10");
@@ -98,7 +98,7 @@ TEST_F(SlotCommandsTest, PasteInFromAnOwnerThatAnswersLater) {
         EXPECT_EQ(win->text("Text1"), "what it held") << c.name << ": not before the answer";
         // The keys are served while the read waits.
         desktop.tap(HotKey::F8);
-        tick();
+        serve();
         EXPECT_EQ(desktop.log.back(), "send ^v") << c.name;
         desktop.answerClipboardRead();
         EXPECT_EQ(win->text("Text1"), c.slotAfter) << c.name;
@@ -211,7 +211,7 @@ TEST_F(SlotCommandsTest, PasteInOfNoTextLeavesAKeyThatDoesNothing) {
     desktop.clipboard.reset();
     win->click("Command8");
     desktop.tap(HotKey::F8);
-    tick();
+    serve();
     EXPECT_TRUE(desktop.log.empty());
 }
 

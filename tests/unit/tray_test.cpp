@@ -32,7 +32,7 @@ TEST_F(TrayTest, MinimisingHidesTheWindowBehindOneIcon) {
         // Hidden, the window still pastes.
         f.win->setText("Text1", "still here");
         f.desktop.tap(HotKey::F8);
-        f.tick();
+        f.serve();
         EXPECT_EQ(f.desktop.log, (Log{"clipboard 'still here'", "send ^v"}));
     }
 }
@@ -102,7 +102,7 @@ TEST_F(TrayTest, ADesktopWithoutATrayKeepsTheWindowOnTheTaskbar) {
     expectState(WindowState::Minimised, false);
     win->setText("Text2", "pasted");
     desktop.tap(HotKey::F9);
-    tick();
+    serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'pasted'", "send ^v"}));
 }
 

@@ -44,17 +44,17 @@ bool FakeDesktop::claimDataFolder(std::string_view dataFolder, AnotherStart anot
     return true;
 }
 
-void FakeDesktop::tap(HotKey key) {
+void FakeDesktop::tap(HotKey key, FakePress facts) {
     latched_[key] = true;
-    if (pressed_)
-        pressed_();
+    if (pressed_ && tellsPresses)
+        pressed_({key, facts.lateMs, focus, facts.modifier});
 }
 
-void FakeDesktop::hold(HotKey key) {
+void FakeDesktop::hold(HotKey key, FakePress facts) {
     const bool wasDown = std::exchange(down_[key], true);
     latched_[key] = true;
-    if (!wasDown && pressed_)
-        pressed_();
+    if (!wasDown && pressed_ && tellsPresses)
+        pressed_({key, facts.lateMs, focus, facts.modifier});
 }
 
 std::uint16_t FakeDesktop::keyState(HotKey key) {
@@ -145,8 +145,9 @@ bool FakeDesktop::takeKey(HotKey key, bool take) {
     return true;
 }
 
-void FakeDesktop::onPasteFetched(std::function<void()> fetched) {
+bool FakeDesktop::onPasteFetched(std::function<void()> fetched) {
     fetched_ = std::move(fetched);
+    return seesFetches;
 }
 
 void FakeDesktop::fetchPaste() {

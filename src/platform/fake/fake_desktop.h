@@ -13,6 +13,13 @@
 
 namespace tail {
 
+// How a press reached the program: `lateMs` after it was made (the program was held
+// up), or with a modifier key down.
+struct FakePress {
+    long long lateMs = 0;
+    bool modifier = false;
+};
+
 class FakeDesktop : public Desktop {
   public:
     FakeDesktop() = default;
@@ -25,11 +32,14 @@ class FakeDesktop : public Desktop {
     int keyQueries = 0;
 
     // What the user does with a hotkey: a short press between two queries, a key held
-    // down, let go. A press tells the program at once, as the desktops do.
-    void tap(HotKey key);
-    void hold(HotKey key);
+    // down, let go. A press tells the program at once, as the desktops do, with the
+    // focused window.
+    void tap(HotKey key, FakePress facts = {});
+    void hold(HotKey key, FakePress facts = {});
     void release(HotKey key) { down_[key] = false; }
     bool tellsPresses = true; // as the desktops do; false: keyState alone sees them
+    // The window that has the keyboard focus.
+    WindowId focus = 1;
 
     // The clipboard's text; nullopt when it holds no text (a picture, say).
     std::optional<std::string> clipboard;
@@ -56,18 +66,20 @@ class FakeDesktop : public Desktop {
 
     // The focused application reads the clipboard after a Ctrl+V.
     void fetchPaste();
+    bool seesFetches = true; // false: as on Windows, the bound alone ends a wait
     bool fetchArmed() const { return static_cast<bool>(fetched_); }
 
     std::uint16_t keyState(HotKey key) override;
-    bool onHotKeyDown(std::function<void()> pressed) override {
+    bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override {
         pressed_ = std::move(pressed);
         return tellsPresses;
     }
+    WindowId focusedWindow() override { return focus; }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
-    void onPasteFetched(std::function<void()> fetched) override;
+    bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override { return folder; }
@@ -88,7 +100,7 @@ class FakeDesktop : public Desktop {
 
   private:
     std::map<HotKey, bool> latched_, down_;
-    std::function<void()> pressed_;
+    std::function<void(const HotKeyPress&)> pressed_;
     std::function<void()> fetched_;
     struct PendingRead {
         unsigned id;

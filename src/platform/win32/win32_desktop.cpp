@@ -206,11 +206,12 @@ LRESULT CALLBACK Win32Desktop::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
 LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INPUT:
-        latchRawKey(reinterpret_cast<HRAWINPUT>(lp));
+        readRawKey(reinterpret_cast<HRAWINPUT>(lp));
         break; // DefWindowProc frees the input
     case WM_HOTKEY:
+        // Raw Input tells of the same press, and of its release.
         if (const int i = slotIndex(HIWORD(lp)); i >= 0)
-            latch(i);
+            latched_[static_cast<std::size_t>(i)] = true;
         return 0;
     case WM_RENDERFORMAT:
         if (wp == CF_UNICODETEXT)
@@ -244,21 +245,52 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-void Win32Desktop::latchRawKey(HRAWINPUT input) {
+void Win32Desktop::readRawKey(HRAWINPUT input) {
     RAWINPUT raw{};
     UINT size = sizeof raw;
     if (GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == UINT(-1))
         return;
-    if (raw.header.dwType != RIM_TYPEKEYBOARD || (raw.data.keyboard.Flags & RI_KEY_BREAK))
+    if (raw.header.dwType != RIM_TYPEKEYBOARD)
         return;
-    if (const int i = slotIndex(raw.data.keyboard.VKey); i >= 0)
-        latch(i);
+    const RAWKEYBOARD& key = raw.data.keyboard;
+    const bool press = !(key.Flags & RI_KEY_BREAK);
+    switch (key.VKey) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN: {
+        const unsigned code = key.MakeCode | ((key.Flags & RI_KEY_E0) ? 0x100u : 0u);
+        std::erase(chordKeysDown_, code);
+        if (press)
+            chordKeysDown_.push_back(code);
+        return;
+    }
+    default:
+        break;
+    }
+    const int i = slotIndex(key.VKey);
+    if (i < 0)
+        return;
+    bool& down = down_[static_cast<std::size_t>(i)];
+    // A key held repeats its press: told once.
+    if (!press || std::exchange(down, true)) {
+        down = press;
+        return;
+    }
+    latched_[static_cast<std::size_t>(i)] = true;
+    if (!pressed_)
+        return;
+    // The message's time is the press's, on the tick count's clock, which counts a
+    // sleep of the machine too.
+    const auto madeAt = static_cast<DWORD>(GetMessageTime());
+    const DWORD age = GetTickCount() - madeAt;
+    pressed_({static_cast<HotKey>(key.VKey), static_cast<long long>(age),
+              reinterpret_cast<WindowId>(foreground_.at(madeAt)), !chordKeysDown_.empty()});
 }
 
-void Win32Desktop::latch(int slot) {
-    latched_[static_cast<std::size_t>(slot)] = true;
-    if (pressed_)
-        pressed_();
+WindowId Win32Desktop::focusedWindow() {
+    return reinterpret_cast<WindowId>(GetForegroundWindow());
 }
 
 std::uint16_t Win32Desktop::keyState(HotKey key) {
@@ -356,7 +388,7 @@ bool Win32Desktop::takeKey(HotKey key, bool take) {
     return true;
 }
 
-void Win32Desktop::onPasteFetched(std::function<void()>) {
+bool Win32Desktop::onPasteFetched(std::function<void()>) {
     // Never called: the paste cannot be seen here, so the caller's bound ends the
     // wait. A render looked like the paste, but Windows posts WM_CLIPBOARDUPDATE to
     // the clipboard's listeners when the text is put, and a thread takes posted
@@ -367,6 +399,7 @@ void Win32Desktop::onPasteFetched(std::function<void()>) {
     // the paste. Offering the text again after the Ctrl+V does not help: that is
     // another update, which such a program reads first again. From here the two
     // reads look alike, so only the bound is sound.
+    return false;
 }
 
 void Win32Desktop::openUrl(std::string_view url) {

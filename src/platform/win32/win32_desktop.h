@@ -4,6 +4,7 @@
 // the claim on the data folder (a named mutex and a message-only window that
 // later starts knock on).
 #include "platform/desktop.h"
+#include "platform/win32/foreground_history.h"
 
 #include <array>
 #include <functional>
@@ -23,18 +24,20 @@ class Win32Desktop : public Desktop {
     Win32Desktop& operator=(const Win32Desktop&) = delete;
 
     std::uint16_t keyState(HotKey key) override;
-    // Without Raw Input only the hot key of a taken key tells of its presses.
-    bool onHotKeyDown(std::function<void()> pressed) override {
+    // Raw Input tells of presses; without it only keyState sees them.
+    bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override {
         pressed_ = std::move(pressed);
         return rawInput_;
     }
+    // The foreground window: the one the keyboard's input goes to.
+    WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     // A registered hot key: the focused program no longer gets the key, and
-    // WM_HOTKEY latches its presses beside Raw Input.
+    // WM_HOTKEY latches its presses for keyState beside Raw Input.
     bool takeKey(HotKey key, bool take) override;
-    void onPasteFetched(std::function<void()> fetched) override;
+    bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;
@@ -56,14 +59,18 @@ class Win32Desktop : public Desktop {
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
-    void latchRawKey(HRAWINPUT input);
-    void latch(int slot);
+    void readRawKey(HRAWINPUT input);
     void render();
 
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::function<void()> pressed_;
+    std::array<bool, 3> down_{}; // as Raw Input last told
+    // Shift, Ctrl, Alt and the logo keys down, by scan code (0x100 added for an E0
+    // one): left and right apart, so that letting one go leaves the other down.
+    std::vector<unsigned> chordKeysDown_;
+    std::function<void(const HotKeyPress&)> pressed_;
+    ForegroundHistory foreground_;
     std::array<bool, 3> taken_{}; // registered as hot keys
     std::wstring pending_;        // the text put on the clipboard, rendered on request
     HANDLE claim_ = nullptr;      // the data folder's mutex, while this copy has it

@@ -95,9 +95,13 @@ std::uint16_t X11Desktop::keyState(HotKey key) {
     return keyboard_.keyState(key);
 }
 
-bool X11Desktop::onHotKeyDown(std::function<void()> pressed) {
+bool X11Desktop::onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) {
     keyboard_.onKeyDown(std::move(pressed));
     return keyboard_.ok();
+}
+
+WindowId X11Desktop::focusedWindow() {
+    return keyboard_.activeWindow();
 }
 
 ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
@@ -160,10 +164,11 @@ bool X11Desktop::takeKey(HotKey key, bool take) {
     return keyboard_.take(key, take);
 }
 
-void X11Desktop::onPasteFetched(std::function<void()> fetched) {
+bool X11Desktop::onPasteFetched(std::function<void()> fetched) {
     fetched_ = std::move(fetched);
     if (!fetched_)
         settle_.stop();
+    return true;
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

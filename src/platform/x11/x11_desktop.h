@@ -22,12 +22,13 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     ~X11Desktop() override;
 
     std::uint16_t keyState(HotKey key) override;
-    bool onHotKeyDown(std::function<void()> pressed) override;
+    bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override;
+    WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
     void sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
-    void onPasteFetched(std::function<void()> fetched) override;
+    bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;

@@ -1,29 +1,40 @@
 #include "platform/x11/x11_keyboard.h"
 
+#include "platform/x11/x11_modifier_map.h"
+
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <array>
+#include <bitset>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
+#include <vector>
 
 namespace tail {
 
 namespace {
 
-// Short taps fall between two polls, so presses are latched from XInput2 raw
+// Short taps fall between two reads, so presses are latched from XInput2 raw
 // events, which arrive whatever window has the focus and whoever else grabs the
 // keyboard. A key the program grabs itself (see take) comes as core key events
 // instead while its grab is active: the server sends a grabbing client no raw
 // events, not even the key's release.
 struct KeyLatch {
+    HotKey hotKey;
     KeyCode code = 0;
     bool down = false;
     bool pressedSince = false;
     bool taken = false;
+    Time releasedAt = 0;
+    // What take() grabbed, given back exactly so even after the map changed.
+    KeyCode grabbedCode = 0;
+    std::vector<unsigned> grabbedModifiers;
 };
 
 // Set by onGrabError while take() waits for the server's answer to its grabs.
@@ -49,14 +60,38 @@ constexpr std::array<std::pair<HotKey, KeySym>, 3> kHotKeySyms{{
     {HotKey::F10, XK_F10},
 }};
 
+long long clockMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The time the machine spent asleep: CLOCK_MONOTONIC stops then, CLOCK_BOOTTIME not.
+long long asleepMs() {
+    return clockMs(CLOCK_BOOTTIME) - clockMs(CLOCK_MONOTONIC);
+}
+
 } // namespace
 
 struct X11Keyboard::Impl {
     Display* display = nullptr;
+    ::Window root = 0;
     int xiOpcode = 0;
     std::array<KeyLatch, 3> keys{};
     std::string error;
-    std::function<void()> pressed;
+    std::function<void(const HotKeyPress&)> pressed;
+    std::vector<HotKeyPress> heard; // read by the current drain, told once it is done
+    X11ModifierMap modifiers;
+    std::bitset<256> chordKeysDown;
+    // The window manager's word on the focused top-level window, followed in the
+    // order of events, so that a press read late still names the window it was made in.
+    Atom activeAtom = 0;
+    bool managed = false; // a window manager keeps _NET_ACTIVE_WINDOW
+    ::Window active = 0;
+    // The server's clock against CLOCK_MONOTONIC (milliseconds, modulo 2^32), and the
+    // time asleep when the events were read last.
+    std::uint32_t serverOffset = 0;
+    long long asleepAtLastRead = asleepMs();
 
     KeyLatch* find(int keycode) {
         for (auto& k : keys)
@@ -65,37 +100,133 @@ struct X11Keyboard::Impl {
         return nullptr;
     }
 
-    void onKey(int keycode, bool press) {
+    long long ageOf(Time time) const {
+        const auto serverNow = static_cast<std::uint32_t>(clockMs(CLOCK_MONOTONIC)) + serverOffset;
+        const auto age = static_cast<std::int32_t>(serverNow - static_cast<std::uint32_t>(time));
+        return age > 0 ? age : 0;
+    }
+
+    void onKey(int keycode, bool press, Time time) {
+        if (keycode >= 0 && keycode < 256 && modifiers.chordKeys.test(std::size_t(keycode)))
+            chordKeysDown.set(std::size_t(keycode), press);
         KeyLatch* key = find(keycode);
         if (!key)
             return;
-        key->down = press;
-        if (!press)
+        if (!press) {
+            key->down = false;
+            key->releasedAt = time;
+            return;
+        }
+        // A key held repeats: presses while down, or (core events without detectable
+        // repeat) a release and a press at the same moment.
+        const bool repeat = key->down || (time != 0 && time == key->releasedAt);
+        key->down = true;
+        if (repeat)
             return;
         key->pressedSince = true;
-        if (pressed)
-            pressed();
+        heard.push_back({key->hotKey, ageOf(time), managed ? active : 0, chordKeysDown.any()});
     }
 
     void onRawEvent(XGenericEventCookie& cookie) {
         const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
         if (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease)
-            onKey(raw->detail, cookie.evtype == XI_RawKeyPress);
+            onKey(raw->detail, cookie.evtype == XI_RawKeyPress, raw->time);
     }
 
-    // The modifier sets a grab of a plain key is made for: none, CapsLock, NumLock
-    // and both, as the server matches a grab's modifiers exactly.
-    std::array<unsigned, 4> plainModifiers() const {
-        unsigned numLock = Mod2Mask; // where it usually is, if the map does not say
-        if (XModifierKeymap* map = XGetModifierMapping(display)) {
-            const KeyCode code = XKeysymToKeycode(display, XK_Num_Lock);
-            for (int mod = 0; code != 0 && mod < 8; ++mod)
-                for (int i = 0; i < map->max_keypermod; ++i)
-                    if (map->modifiermap[mod * map->max_keypermod + i] == code)
-                        numLock = 1u << mod;
-            XFreeModifiermap(map);
+    ::Window readActive() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window window = 0;
+        if (XGetWindowProperty(display, root, activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) == Success) {
+            managed = type == XA_WINDOW;
+            if (type == XA_WINDOW && format == 32 && count == 1)
+                window = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+            if (data)
+                XFree(data);
         }
-        return {0, LockMask, numLock, LockMask | numLock};
+        return window;
+    }
+
+    ::Window inputFocus() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == PointerRoot ? 0 : focus;
+    }
+
+    // Sets the offset from the time of a property change the server stamps.
+    void readServerClock() {
+        const ::Window probe = XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent,
+                                             InputOnly, CopyFromParent, 0, nullptr);
+        XSelectInput(display, probe, PropertyChangeMask);
+        const long long before = clockMs(CLOCK_MONOTONIC);
+        XChangeProperty(display, probe, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XSync(display, False);
+        const long long after = clockMs(CLOCK_MONOTONIC);
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
+            serverOffset = static_cast<std::uint32_t>(event.xproperty.time) -
+                           static_cast<std::uint32_t>((before + after) / 2);
+        XDestroyWindow(display, probe);
+    }
+
+    void readKeyMap() {
+        for (std::size_t i = 0; i < kHotKeySyms.size(); ++i) {
+            keys[i].hotKey = kHotKeySyms[i].first;
+            keys[i].code = XKeysymToKeycode(display, kHotKeySyms[i].second);
+        }
+        modifiers = X11ModifierMap::read(display);
+        chordKeysDown.reset();
+        char state[32] = {};
+        XQueryKeymap(display, state);
+        for (std::size_t code = 0; code < 256; ++code)
+            if (modifiers.chordKeys.test(code) && (state[code / 8] >> (code % 8) & 1))
+                chordKeysDown.set(code);
+    }
+
+    void ungrab(KeyLatch& key) {
+        for (unsigned mods : key.grabbedModifiers)
+            XUngrabKey(display, key.grabbedCode, mods, root);
+        key.grabbedModifiers.clear();
+        // A grab the key's press made active lasts until its release otherwise.
+        XUngrabKeyboard(display, CurrentTime);
+    }
+
+    // Grabs the plain key under every combination of the lock modifiers. Another
+    // client's grab is refused with BadAccess, which arrives later: wait for the
+    // server's answer, with a handler that notes it (Xlib's own would end the
+    // program, Qt's ignores it).
+    bool grab(KeyLatch& key) {
+        if (key.code == 0)
+            return false;
+        XSync(display, False);
+        grabRefused = false;
+        const XErrorHandler previous = XSetErrorHandler(onGrabError);
+        key.grabbedCode = key.code;
+        key.grabbedModifiers = modifiers.lockCombinations;
+        for (unsigned mods : key.grabbedModifiers)
+            XGrabKey(display, key.code, mods, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (grabRefused)
+            ungrab(key); // the combinations that were granted
+        return !grabRefused;
+    }
+
+    void mapChanged(XMappingEvent& event) {
+        XRefreshKeyboardMapping(&event);
+        if (event.request == MappingPointer)
+            return;
+        readKeyMap();
+        // The lock modifiers may have moved, or the key itself: taken anew.
+        for (auto& key : keys)
+            if (key.taken) {
+                ungrab(key);
+                key.taken = grab(key);
+            }
     }
 
     bool anyTaken() const {
@@ -124,16 +255,24 @@ X11Keyboard::X11Keyboard() : d_(std::make_unique<Impl>()) {
         d_->error = "X 服务器不支持 XTest，无法发送粘贴按键。";
         return;
     }
-    for (std::size_t i = 0; i < kHotKeySyms.size(); ++i)
-        d_->keys[i].code = XKeysymToKeycode(d_->display, kHotKeySyms[i].second);
+    Display* dpy = d_->display;
+    d_->root = DefaultRootWindow(dpy);
+    d_->readKeyMap();
+    // A held key taken by the program repeats as presses alone, not as releases and
+    // presses that would read as new presses.
+    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    d_->readServerClock();
+    d_->activeAtom = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    XSelectInput(dpy, d_->root, PropertyChangeMask);
+    d_->active = d_->readActive();
 
     unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(mask, XI_RawKeyPress);
     XISetMask(mask, XI_RawKeyRelease);
     // Master devices only: all devices would deliver every key twice.
     XIEventMask eventMask{XIAllMasterDevices, sizeof mask, mask};
-    XISelectEvents(d_->display, DefaultRootWindow(d_->display), &eventMask, 1);
-    XFlush(d_->display);
+    XISelectEvents(dpy, d_->root, &eventMask, 1);
+    XFlush(dpy);
 }
 
 X11Keyboard::~X11Keyboard() {
@@ -156,35 +295,62 @@ int X11Keyboard::fd() const {
 void X11Keyboard::drain() {
     if (!ok())
         return;
+    Display* dpy = d_->display;
+    // A press read after the machine slept may have been made before: its age
+    // counts the sleep, so that only a key still held pastes.
+    const long long asleep = asleepMs();
+    const long long slept = asleep - std::exchange(d_->asleepAtLastRead, asleep);
     // Xlib may have read events into its queue during a round trip, so the
     // queue is emptied here and not only when the socket turns readable.
-    while (XPending(d_->display) > 0) {
-        XEvent event;
-        XNextEvent(d_->display, &event);
-        if (event.type == KeyPress || event.type == KeyRelease) {
-            // Only a grab of the program's brings core key events here.
-            d_->onKey(static_cast<int>(event.xkey.keycode), event.type == KeyPress);
-            continue;
+    for (;;) {
+        while (XPending(dpy) > 0) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                // Only a grab of the program's brings core key events here.
+                d_->onKey(static_cast<int>(event.xkey.keycode), event.type == KeyPress,
+                          event.xkey.time);
+                continue;
+            }
+            if (event.type == PropertyNotify && event.xproperty.atom == d_->activeAtom) {
+                d_->active = d_->readActive();
+                continue;
+            }
+            if (event.type == MappingNotify) {
+                d_->mapChanged(event.xmapping);
+                continue;
+            }
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type != GenericEvent || cookie.extension != d_->xiOpcode)
+                continue;
+            if (XGetEventData(dpy, &cookie)) {
+                d_->onRawEvent(cookie);
+                XFreeEventData(dpy, &cookie);
+            }
         }
-        XGenericEventCookie& cookie = event.xcookie;
-        if (cookie.type != GenericEvent || cookie.extension != d_->xiOpcode)
-            continue;
-        if (XGetEventData(d_->display, &cookie)) {
-            d_->onRawEvent(cookie);
-            XFreeEventData(d_->display, &cookie);
+        if (d_->heard.empty())
+            return;
+        std::vector<HotKeyPress> presses = std::exchange(d_->heard, {});
+        const ::Window focus = d_->managed ? 0 : d_->inputFocus();
+        for (HotKeyPress& press : presses) {
+            if (!d_->managed)
+                press.window = focus;
+            if (slept > 1000)
+                press.ageMs += slept;
+            if (d_->pressed)
+                d_->pressed(press);
         }
+        // The focus look-up may have queued more events.
     }
 }
 
 std::uint16_t X11Keyboard::keyState(HotKey key) {
-    // No drain here: the notifier drains whenever the socket turns readable, and
-    // send() and focusWindow() drain after their own requests, the only moments
-    // Xlib reads events off the socket into its queue. An idle tick then costs no
-    // system call (it made six reads of an empty socket, twice a second).
-    for (std::size_t i = 0; i < kHotKeySyms.size(); ++i) {
-        if (kHotKeySyms[i].first != key)
+    // No drain here: the notifier drains whenever the socket turns readable, and the
+    // calls that make round trips drain after them, the only moments Xlib reads
+    // events off the socket into its queue.
+    for (KeyLatch& k : d_->keys) {
+        if (k.hotKey != key)
             continue;
-        KeyLatch& k = d_->keys[i];
         std::uint16_t word = k.down ? 0x8000 : 0;
         if (k.pressedSince)
             word |= 0x0001;
@@ -194,7 +360,7 @@ std::uint16_t X11Keyboard::keyState(HotKey key) {
     return 0;
 }
 
-void X11Keyboard::onKeyDown(std::function<void()> pressed) {
+void X11Keyboard::onKeyDown(std::function<void(const HotKeyPress&)> pressed) {
     d_->pressed = std::move(pressed);
 }
 
@@ -223,55 +389,39 @@ bool X11Keyboard::take(HotKey hotKey, bool take) {
     if (!ok())
         return false;
     KeyLatch* key = nullptr;
-    for (std::size_t i = 0; i < kHotKeySyms.size(); ++i)
-        if (kHotKeySyms[i].first == hotKey)
-            key = &d_->keys[i];
+    for (KeyLatch& k : d_->keys)
+        if (k.hotKey == hotKey)
+            key = &k;
     if (!key || key->code == 0)
         return false;
     if (key->taken == take)
         return true;
-    Display* dpy = d_->display;
-    const ::Window root = DefaultRootWindow(dpy);
-    const auto modifiers = d_->plainModifiers();
-    auto ungrab = [&] {
-        for (unsigned mods : modifiers)
-            XUngrabKey(dpy, key->code, mods, root);
-        // A grab the key's press made active lasts until its release otherwise.
-        XUngrabKeyboard(dpy, CurrentTime);
-    };
-    if (!take) {
-        ungrab();
-        XFlush(dpy);
+    if (take) {
+        key->taken = d_->grab(*key);
+    } else {
+        d_->ungrab(*key);
+        XFlush(d_->display);
         key->taken = false;
-        return true;
     }
-    // Another client's grab is refused with BadAccess, which arrives later: wait for
-    // the server's answer, with a handler that notes it (Xlib's own would end the
-    // program, Qt's ignores it).
-    XSync(dpy, False);
-    grabRefused = false;
-    const XErrorHandler previous = XSetErrorHandler(onGrabError);
-    for (unsigned mods : modifiers)
-        XGrabKey(dpy, key->code, mods, root, False, GrabModeAsync, GrabModeAsync);
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    if (grabRefused)
-        ungrab(); // the modifier sets that were granted
-    key->taken = !grabRefused;
     drain(); // the round trips read events off the socket into Xlib's queue
-    return key->taken;
+    return key->taken || !take;
 }
 
 std::uint32_t X11Keyboard::focusWindow() {
     if (!ok())
         return 0;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d_->display, &focus, &revert);
+    const ::Window focus = d_->inputFocus();
     drain(); // events that came before the reply are queued now, the socket read
-    if (focus == PointerRoot || focus == None)
-        return 0;
     return static_cast<std::uint32_t>(focus);
+}
+
+std::uint32_t X11Keyboard::activeWindow() {
+    if (!ok())
+        return 0;
+    const ::Window active = d_->readActive();
+    const ::Window window = d_->managed ? active : d_->inputFocus();
+    drain();
+    return static_cast<std::uint32_t>(window);
 }
 
 unsigned long X11Keyboard::requestsSent() const {

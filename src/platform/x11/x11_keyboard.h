@@ -24,20 +24,25 @@ class X11Keyboard {
     // The connection's socket, for a notifier that calls drain().
     int fd() const;
 
-    // Reads the raw key events queued so far. Cheap when nothing is queued.
+    // Reads the events queued so far. Cheap when nothing is queued.
     void drain();
     // The key-state word: 0x8000 while down, 0x0001 when pressed since the previous query.
     std::uint16_t keyState(HotKey key);
-    // `pressed` runs at each press of a hotkey, from whichever call reads the press
-    // off the connection (drain, send, take, focusWindow), once keyState reports it.
-    void onKeyDown(std::function<void()> pressed);
+    // `pressed` runs once for each press of a hotkey (not for its repeats), from
+    // whichever call reads the press off the connection (drain, send, take,
+    // focusWindow, activeWindow), once keyState reports it.
+    void onKeyDown(std::function<void(const HotKeyPress&)> pressed);
     // Presses and releases the chord through XTest. Returns at once.
     void send(Chord chord);
     // Grabs the key on the root window (take) or lets it go, for plain presses with
-    // any of CapsLock and NumLock on. False when another client has grabbed it.
+    // any of the keyboard map's lock modifiers on (CapsLock, NumLock, ScrollLock...),
+    // again whenever the map changes. False when another client has grabbed it.
     bool take(HotKey key, bool take);
     // The window that has the keyboard focus; 0 when no window has it.
     std::uint32_t focusWindow();
+    // The top-level window that has the focus, as the window manager says
+    // (_NET_ACTIVE_WINDOW), or the focus window where no window manager says.
+    std::uint32_t activeWindow();
     // Requests sent on this connection so far, for the benchmarks.
     unsigned long requestsSent() const;
 
