@@ -61,6 +61,14 @@ class WatchingTargetTest(paste_cases.WatchingTargetCases, LinuxTestCase):
     pass
 
 
+class ModifierTest(paste_cases.ModifierCases, LinuxTestCase):
+    pass
+
+
+class HeldUpTest(paste_cases.HeldUpCases, LinuxTestCase):
+    pass
+
+
 class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
     def test_f10_grabbed_by_another_program_is_watched_and_noted_once(self):
         grabber = self.x.start([os.path.join(os.path.dirname(self.program.target),

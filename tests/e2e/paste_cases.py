@@ -6,6 +6,8 @@ beside a programs.PasteTestCase (LinuxTestCase or WineTestCase), which starts on
 program and one target window per test.
 """
 
+import time
+
 import app_defs
 from app_defs import TICK
 from harness import WaitTimeout, holds_for, wait_until
@@ -53,16 +55,22 @@ class SlotPasteCases:
 class AutoReplyCases:
     def test_ctrl_enter_follows_the_paste_only_when_ticked(self):
         self.launch(tails=SLOT_FILES, options={1: 1, 2: 0, 3: 1})
-        # Each press waits for its paste; the next press's F-key marks the end of the
-        # previous tick, so a stray Ctrl+Enter would show up before it. Slot 1 again
-        # after the unticked slot 2 shows that the option is the slot's own.
-        keys = ["F8", "F9", "F10", "F8"]
-        for presses, key in enumerate(keys, start=1):
+        # Ctrl+Enter comes once the paste is in; the next press waits for it, or for a
+        # tick's time after an unticked slot's paste, in which a stray one would come.
+        # Slot 1 again after the unticked slot 2 shows that the option is the slot's own.
+        keys = [("F8", True), ("F9", False), ("F10", True), ("F8", True)]
+        posts = 0
+        for presses, (key, ticked) in enumerate(keys, start=1):
             self.press(key)
             self.wait_pastes(presses)
-        record = self.wait_record(
-            lambda r: r["events"].count("Ctrl+Return") >= 3, "third Ctrl+Return arrives"
-        )
+            if ticked:
+                posts += 1
+                self.wait_record(lambda r, n=posts: r["events"].count("Ctrl+Return") == n,
+                                 f"Ctrl+Return after {key}'s paste")
+            else:
+                holds_for(lambda n=posts: self.run_.record()["events"].count("Ctrl+Return") == n,
+                          TICK, message=f"no Ctrl+Return after {key}'s paste")
+        record = self.run_.record()
         self.assertEqual(
             record["events"],
             received("F8", "Ctrl+V", "paste", "Ctrl+Return",
@@ -119,6 +127,9 @@ class SameTickCases:
                     self.program.press_in_one_tick(self.x, "F8", "F10")
                     record = self.wait_pastes(2 * n)
                     self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
+                    if after_paste:  # the second reply is posted a moment after its paste
+                        self.wait_record(lambda r: r["events"].count("Ctrl+Return") == 2 * n,
+                                         f"both replies of round {n} posted")
                     self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(third),
                                      f"round {n}")
                 one_round = (received("F8", "F10")
@@ -227,3 +238,65 @@ class LongLineCases:
         self.assertEqual(record["pastes"], [slot_text(CHINESE)])
         self.assertEqual(self.close_main_window(run), 0)
         self.assertEqual(app_defs.read_tail_file(run.app, 1), app_defs.tail_file_bytes(LONG_LINE))
+
+
+class ModifierCases:
+    """F8 and F10 with Shift, Ctrl, Alt or the logo key held are the application's own
+    chords (Shift+F10 opens a context menu): they reach it as they are, nothing is
+    pasted, and no key the user holds is changed."""
+
+    MODIFIERS = {"shift": "Shift+", "ctrl": "Ctrl+", "alt": "Alt+", "super": "Win+"}
+
+    def test_a_hotkey_with_a_modifier_is_the_applications(self):
+        self.launch(tails={1: "一号尾巴", 3: "三号尾巴"})
+        expected = []
+        for modifier, prefix in self.MODIFIERS.items():
+            for key in ("F8", "F10"):
+                with self.subTest(chord=f"{modifier}+{key}"):
+                    self.press(f"{modifier}+{key}")
+                    expected.append(prefix + key)
+                    self.wait_record(lambda r: r["events"] == expected,
+                                     f"the target receives {prefix}{key}")
+        holds_for(lambda: self.run_.record()["events"] == expected, 2 * TICK,
+                  message="nothing but the chords arrives")
+        self.assertEqual(self.run_.record()["pastes"], [])
+        # The keys alone still paste.
+        self.press("F8")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text("一号尾巴")])
+
+
+class HeldUpCases:
+    """The program held up (stopped, as by a busy machine) while the user presses F8 in
+    one window and moves on: a press heard late pastes only where and when it was meant."""
+
+    TEXT = "一号尾巴 held up"
+
+    def test_a_press_heard_late_pastes_only_into_its_window(self):
+        x, program = self.x, self.program
+        run = self.launch(tails={1: self.TEXT})
+        other = program.start_target(x, run.app, record_name="other-record.json")
+        self.addCleanup(x.stop, other.proc)
+        cases = [
+            # held up for (s), the focus moved to the other window meanwhile, pasted
+            ("a second, in the same window", 1.0, False, True),
+            ("a second, the focus moved on", 1.0, True, False),
+            ("four seconds, the key let go", 4.0, False, False),
+            ("four seconds, the focus moved on", 4.0, True, False),
+        ]
+        pasted = 0
+        for name, seconds, moved, pastes in cases:
+            with self.subTest(name):
+                x.activate(run.target_window)
+                events = len(run.record()["events"])
+                with program.held_up(run.program):
+                    self.press("F8")
+                    self.wait_record(lambda r: len(r["events"]) > events, "the target receives F8")
+                    if moved:
+                        x.activate(other.window)
+                    time.sleep(seconds)  # the time the program is held up: the case itself
+                if pastes:
+                    pasted += 1
+                    self.wait_pastes(pasted)
+                holds_for(lambda: len(run.record()["pastes"]) == pasted
+                          and not other.record()["pastes"], 2 * TICK,
+                          message="no paste but the one expected")

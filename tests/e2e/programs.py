@@ -216,15 +216,30 @@ class Program:
         """The titles of the program's shown windows, any dialog's included."""
         raise NotImplementedError
 
-    def start_target(self, x, app, extra_args=()):
+    def start_target(self, x, app, extra_args=(), record_name="target-record.json"):
         """Starts the target window with its record in `app`, waits for its first record
         and gives it the focus."""
-        record = os.path.join(app, "target-record.json")
+        record = os.path.join(app, record_name)
         proc = self._start_target(x, record, list(extra_args))
         target = Target(proc, self.wait_window(x, self.target_title, proc), record)
         x.activate(target.window)
         wait_until(target.record, message="the target writes its first record")
         return target
+
+    @contextlib.contextmanager
+    def held_up(self, proc):
+        """Stops the program's processes (SIGSTOP) for the block, as a busy machine may
+        hold a program up; the events of meanwhile wait for it."""
+        pids = [proc.pid]
+        for pid in pids:
+            pids.extend(child_pids(pid))
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            for pid in pids:
+                os.kill(pid, signal.SIGCONT)
 
     def hold_clipboard(self, x, app):
         """Starts a program that takes the clipboard and never lets go of it (X11: owns

@@ -36,9 +36,9 @@ def tail_file(text):
         return b"\xef\xbb\xbf" + text.encode("utf-8") + b"\r\n"
 
 
-# A reply box that posts on Ctrl+Enter and clears itself, as a forum's does. It tells
-# the test server, in order, what each paste brought, the F keys that reached it and
-# the text it posted.
+# A reply box that posts on Ctrl+Enter and clears itself, as a forum's does, and takes
+# a paste in a later step, as its rich editor does. It tells the test server, in order,
+# what each paste brought, the F keys that reached it and the text it posted.
 REPLY_TITLE = "回帖测试"
 REPLY_PAGE = f"""<!doctype html>
 <html><head><meta charset="utf-8"><title>{REPLY_TITLE}</title>
@@ -50,7 +50,15 @@ const box = document.getElementById("reply");
 function tell(kind, data) {{
   fetch("/event", {{method: "POST", body: JSON.stringify(Object.assign({{n: n++, kind}}, data))}});
 }}
-box.addEventListener("paste", e => tell("paste", {{text: e.clipboardData.getData("text/plain")}}));
+// As the forums' rich editors do, the paste is taken over and its text inserted in a
+// later step: a Ctrl+Enter handled before that step would post the reply without it.
+box.addEventListener("paste", e => {{
+  e.preventDefault();
+  const text = e.clipboardData.getData("text/plain");
+  tell("paste", {{text}});
+  const at = box.selectionStart, end = box.selectionEnd;
+  setTimeout(() => box.setRangeText(text.replace(/\\r\\n/g, "\\n"), at, end, "end"), 80);
+}});
 box.addEventListener("keydown", e => {{
   if (/^F[0-9]+$/.test(e.key)) tell("key", {{key: e.key}});
   if (e.key === "Enter" && e.ctrlKey) {{

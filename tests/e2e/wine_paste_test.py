@@ -46,6 +46,14 @@ class WatchingTargetTest(paste_cases.WatchingTargetCases, WineTestCase):
     pass
 
 
+class ModifierTest(paste_cases.ModifierCases, WineTestCase):
+    pass
+
+
+class HeldUpTest(paste_cases.HeldUpCases, WineTestCase):
+    pass
+
+
 class TakenKeyTest(paste_cases.TakenKeyCases, WineTestCase):
     pass
 

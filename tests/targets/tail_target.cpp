@@ -8,7 +8,8 @@
 //            CR and a lone LF each become one paragraph break here.
 //   "pastes" every text a paste brought, exactly as it came from the clipboard (CR LF kept)
 //   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
-//            "Ctrl+Return", "Ctrl+Enter" (modifiers as "Ctrl+", "Shift+", "Alt+" prefixes),
+//            "Ctrl+Return", "Ctrl+Enter" (modifiers as "Ctrl+", "Alt+", "Shift+", "Win+"
+//            prefixes, in that order),
 //            and "paste" where a paste was inserted
 //   "painted" the text as of the last time the editor was drawn, for screenshots
 // Ctrl+Return and Ctrl+Enter are recorded and swallowed, so that "text" holds exactly
@@ -67,6 +68,8 @@ QString keyName(const QKeyEvent* e) {
         prefix += "Alt+";
     if (mods & Qt::ShiftModifier)
         prefix += "Shift+";
+    if (mods & Qt::MetaModifier)
+        prefix += "Win+";
     return prefix + key;
 }
 

@@ -8,8 +8,9 @@
 // moved over it), so a reader never sees half of it. It is one JSON object:
 //   "text"   the edit box's text, UTF-8, exactly as the box holds it (CR LF kept)
 //   "pastes" every text a paste brought, exactly as it came from the clipboard
-//   "events" in order of arrival: the key presses "F8", "F9", "F10", "Ctrl+V",
-//            "Ctrl+Return", and "paste" where a paste was inserted
+//   "events" in order of arrival: the key presses "F8", "F9", "F10" (with the modifiers
+//            held as "Ctrl+", "Alt+", "Shift+", "Win+" prefixes, in that order),
+//            "Ctrl+V", "Ctrl+Return", and "paste" where a paste was inserted
 //   "formats" the names of the registered formats on the clipboard at the last paste
 // --poll-keys: asks GetAsyncKeyState for F8, F9, F10 every 10 ms, as other programs
 // may, which takes the "pressed since the last query" bit away from the next asker.
@@ -98,7 +99,7 @@ void save() {
         std::fprintf(stderr, "win32_target: cannot write the record (%lu)\n", GetLastError());
 }
 
-void event(const wchar_t* name) {
+void event(const std::wstring& name) {
     events.emplace_back(name);
     save();
 }
@@ -180,7 +181,17 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
     case WM_SYSKEYDOWN:
         if (wp >= VK_F8 && wp <= VK_F10) {
             static const wchar_t* names[] = {L"F8", L"F9", L"F10"};
-            event(names[wp - VK_F8]);
+            std::wstring name;
+            const auto down = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+            if (down(VK_CONTROL))
+                name += L"Ctrl+";
+            if (down(VK_MENU))
+                name += L"Alt+";
+            if (down(VK_SHIFT))
+                name += L"Shift+";
+            if (down(VK_LWIN) || down(VK_RWIN))
+                name += L"Win+";
+            event(name + names[wp - VK_F8]);
             return 0; // F10 would enter menu mode
         }
         if (wp == 'V' && ctrlDown()) {
