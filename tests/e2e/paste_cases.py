@@ -270,33 +270,34 @@ class HeldUpCases:
     one window and moves on: a press heard late pastes only where and when it was meant."""
 
     TEXT = "一号尾巴 held up"
+    # held up for (s), the focus moved to the other window meanwhile, pasted
+    CASES = [
+        ("a second, in the same window", 1.0, False, True),
+        ("a second, the focus moved on", 1.0, True, False),
+        ("four seconds, the key let go", 4.0, False, False),
+        ("four seconds, the focus moved on", 4.0, True, False),
+    ]
 
     def test_a_press_heard_late_pastes_only_into_its_window(self):
         x, program = self.x, self.program
         run = self.launch(tails={1: self.TEXT})
         other = program.start_target(x, run.app, record_name="other-record.json")
         self.addCleanup(x.stop, other.proc)
-        cases = [
-            # held up for (s), the focus moved to the other window meanwhile, pasted
-            ("a second, in the same window", 1.0, False, True),
-            ("a second, the focus moved on", 1.0, True, False),
-            ("four seconds, the key let go", 4.0, False, False),
-            ("four seconds, the focus moved on", 4.0, True, False),
-        ]
-        pasted = 0
-        for name, seconds, moved, pastes in cases:
+        for name, seconds, moved, pastes in self.CASES:
             with self.subTest(name):
                 x.activate(run.target_window)
-                events = len(run.record()["events"])
+                before = run.record()
+                wanted = len(before["pastes"]) + pastes
+                elsewhere = len(other.record()["pastes"])
                 with program.held_up(run.program):
                     self.press("F8")
-                    self.wait_record(lambda r: len(r["events"]) > events, "the target receives F8")
+                    self.wait_record(lambda r: len(r["events"]) > len(before["events"]),
+                                     "the target receives F8")
                     if moved:
                         x.activate(other.window)
                     time.sleep(seconds)  # the time the program is held up: the case itself
                 if pastes:
-                    pasted += 1
-                    self.wait_pastes(pasted)
-                holds_for(lambda: len(run.record()["pastes"]) == pasted
-                          and not other.record()["pastes"], 2 * TICK,
+                    self.wait_pastes(wanted)
+                holds_for(lambda: len(run.record()["pastes"]) == wanted
+                          and len(other.record()["pastes"]) == elsewhere, 2 * TICK,
                           message="no paste but the one expected")

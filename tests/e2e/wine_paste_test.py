@@ -51,7 +51,10 @@ class ModifierTest(paste_cases.ModifierCases, WineTestCase):
 
 
 class HeldUpTest(paste_cases.HeldUpCases, WineTestCase):
-    pass
+    # Under Wine the foreground window that the program reads as it goes on is still
+    # the one the key was pressed in, though the X focus has moved on: that case
+    # cannot be shown here.
+    CASES = [c for c in paste_cases.HeldUpCases.CASES if not c[2]]
 
 
 class TakenKeyTest(paste_cases.TakenKeyCases, WineTestCase):

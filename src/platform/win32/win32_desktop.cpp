@@ -282,11 +282,13 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     if (!pressed_)
         return;
     // The message's time is the press's, on the tick count's clock, which counts a
-    // sleep of the machine too.
-    const auto madeAt = static_cast<DWORD>(GetMessageTime());
-    const DWORD age = GetTickCount() - madeAt;
+    // sleep of the machine too. The foreground window is read as the message is: an
+    // out-of-context foreground hook would name the window of the press's moment, but
+    // under Wine other programs' activations wait on a hooking program that is held
+    // up, the very moment it matters.
+    const DWORD age = GetTickCount() - static_cast<DWORD>(GetMessageTime());
     pressed_({static_cast<HotKey>(key.VKey), static_cast<long long>(age),
-              reinterpret_cast<WindowId>(foreground_.at(madeAt)), !chordKeysDown_.empty()});
+              reinterpret_cast<WindowId>(GetForegroundWindow()), !chordKeysDown_.empty()});
 }
 
 WindowId Win32Desktop::focusedWindow() {

@@ -4,7 +4,6 @@
 // the claim on the data folder (a named mutex and a message-only window that
 // later starts knock on).
 #include "platform/desktop.h"
-#include "platform/win32/foreground_history.h"
 
 #include <array>
 #include <functional>
@@ -70,7 +69,6 @@ class Win32Desktop : public Desktop {
     // one): left and right apart, so that letting one go leaves the other down.
     std::vector<unsigned> chordKeysDown_;
     std::function<void(const HotKeyPress&)> pressed_;
-    ForegroundHistory foreground_;
     std::array<bool, 3> taken_{}; // registered as hot keys
     std::wstring pending_;        // the text put on the clipboard, rendered on request
     HANDLE claim_ = nullptr;      // the data folder's mutex, while this copy has it
