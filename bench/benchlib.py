@@ -164,7 +164,7 @@ def latency(x, record, key, presses):
     never arrives there: a paster that grabs it)."""
     ms = []
     for n in range(presses):
-        time.sleep(random.uniform(0.05, 0.55))  # any moment of the tick
+        time.sleep(random.uniform(0.05, 0.55))  # any moment
         pasted, keys = len(record.pastes()), record.events().count(key)
         start = time.monotonic()
         press = subprocess.Popen(["xdotool", "key", key], env=x.env)

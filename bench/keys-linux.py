@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints key-to-text latency on a private Xvfb display: from an xdotool key press to
 the pasted text in tail-target's record, median and worst over N presses at random
-moments of the program's 500 ms tick; two keys at once; and the idle memory, side by
+moments; two keys at once; and the idle memory, side by
 side with the other ways of pasting a text on a key that this machine has installed
 (xbindkeys running xclip + xdotool; AutoKey is only detected). Peers are never
 installed by this script.
