@@ -14,6 +14,7 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options. XSESSION_KEEP=1 k
 each session's folder (logs, screenshots); a failed wait keeps it anyway.
 """
 
+import ctypes
 import os
 import time
 
@@ -69,7 +70,76 @@ class HeldUpTest(paste_cases.HeldUpCases, LinuxTestCase):
     pass
 
 
+class LockModifier:
+    """Binds a lock key to a modifier of the session's keyboard map and locks it on, as
+    a keyboard whose ScrollLock is a modifier does with its light on; undone by undo()."""
+
+    MOD3 = 5  # the modifier's index; its mask is 1 << 5
+
+    def __init__(self, display, keysym):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGetModifierMapping.restype = ctypes.c_void_p
+        x.XGetModifierMapping.argtypes = [ctypes.c_void_p]
+        for f in (x.XInsertModifiermapEntry, x.XDeleteModifiermapEntry):
+            f.restype = ctypes.c_void_p
+            f.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        x.XSetModifierMapping.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XkbLockModifiers.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint,
+                                       ctypes.c_uint]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(display.encode())
+        self.code = x.XKeysymToKeycode(self.display, keysym)
+        self._map(x.XInsertModifiermapEntry)
+        self.lock()
+
+    def _map(self, change):
+        x = self.x
+        keymap = change(x.XGetModifierMapping(self.display), self.code, self.MOD3)
+        if x.XSetModifierMapping(self.display, keymap) != 0:
+            raise RuntimeError("the modifier map was not changed")
+        x.XSync(self.display, 0)
+
+    def lock(self, on=True):
+        mask = 1 << self.MOD3
+        self.x.XkbLockModifiers(self.display, 0x100, mask, mask if on else 0)  # the core keyboard
+        self.x.XSync(self.display, 0)
+
+    def undo(self):
+        self.lock(False)
+        self._map(self.x.XDeleteModifiermapEntry)
+        self.x.XCloseDisplay(self.display)
+
+
 class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
+    def test_f10_is_taken_under_a_lock_key_bound_after_the_start(self):
+        # ScrollLock becomes a lock modifier after the program took F10: it takes F10
+        # again under the new map, and gives back exactly what it took once slot 3 is
+        # emptied, with the light still on.
+        run = self.launch(tails={3: self.TEXT})
+        self.assertEqual(self.press_f10(), "pasted", "taken at the load")
+        lock = LockModifier(self.x.display, 0xFF14)  # XK_Scroll_Lock
+        self.addCleanup(lock.undo)
+
+        def press_locked():
+            lock.lock()  # again before each press, whatever the keys before did to it
+            return self.press_f10()
+
+        # The program takes the key anew once it has read the new map: from then on
+        # every press is its own.
+        wait_until(lambda: press_locked() == "pasted", timeout=4 * PASTE_BOUND,
+                   message="F10 taken with ScrollLock on")
+        self.assertEqual([press_locked() for _ in range(3)], ["pasted"] * 3)
+        self.x.activate(run.main_window)
+        self.click_control(run, "Text3")
+        self.x.key("ctrl+a", "Delete")
+        self.x.activate(run.target_window)
+        wait_until(lambda: press_locked() == "target", timeout=4 * PASTE_BOUND,
+                   message="F10 reaches the target with ScrollLock on once slot 3 is empty")
+
     def test_f10_grabbed_by_another_program_is_watched_and_noted_once(self):
         grabber = self.x.start([os.path.join(os.path.dirname(self.program.target),
                                              "key-grabber"), "F10"], name="key-grabber")

@@ -159,9 +159,12 @@ class TakenKeyCases:
         before = self.run_.record()
         self.press("F10")
 
+        def f10s(record):  # with a prefix where the target saw a modifier
+            return sum(e.endswith("F10") for e in record["events"])
+
         def outcome():
             r = self.run_.record()
-            if r["events"].count("F10") > before["events"].count("F10"):
+            if f10s(r) > f10s(before):
                 return "target"
             if len(r["pastes"]) > len(before["pastes"]):
                 return "pasted"
