@@ -135,10 +135,10 @@ void HotkeyPoller::repeat(std::size_t i, unsigned generation, WindowId window) {
 
 void HotkeyPoller::serveSoon() {
     // Served from the event loop, not from inside the desktop call that told of the
-    // press, and once for the presses it told of together.
+    // press, once for the keys of a chord, which go down a few milliseconds apart.
     if (std::exchange(serveDue_, true))
         return;
-    windows_.singleShot(0, [self = std::weak_ptr(self_)] {
+    windows_.singleShot(kChordMs, [self = std::weak_ptr(self_)] {
         if (auto alive = self.lock()) {
             (*alive)->serveDue_ = false;
             (*alive)->serveQueue();
@@ -168,7 +168,9 @@ void HotkeyPoller::tick() {
 
 void HotkeyPoller::serveQueue() {
     while (!retrying_ && !takingIn_ && !queue_.empty()) {
-        // Keys pressed together go in slot order.
+        // Asked first: the desktop reads the presses it has not told of yet meanwhile,
+        // and keys pressed together go in slot order.
+        const WindowId focus = desktop_.focusedWindow();
         const auto first =
             std::min_element(queue_.begin(), queue_.end(), [](const Paste& a, const Paste& b) {
                 return a.slot->number < b.slot->number;
@@ -180,7 +182,6 @@ void HotkeyPoller::serveQueue() {
         if (text.empty())
             continue;
         // Never into a window the key was not pressed in: the user has moved on.
-        const WindowId focus = desktop_.focusedWindow();
         if (paste.window != 0 && focus != paste.window) {
             desktop_.note(nameOf(slot) +
                           ": another window has the focus than the one it was pressed in: "

@@ -18,8 +18,8 @@ struct ControlDef;
 class Window;
 class WindowSystem;
 
-// A desktop that tells of each press has it served at once, into the window it was
-// pressed in; a key held down pastes again every interval of the form's timer from
+// A desktop that tells of each press has it served at once (a chord's keys together),
+// into the window it was pressed in; a key held down pastes again every interval of the form's timer from
 // its press. The timer itself then stays stopped, so nothing wakes the program while
 // no key is down. A desktop that cannot tell of presses has the keys read at every
 // tick of the timer instead.
@@ -30,6 +30,9 @@ class WindowSystem;
 // while it holds text; the poller gives it back at its end.
 class HotkeyPoller {
   public:
+    // Presses this close together are one chord, served in slot order: a paste waits
+    // this long after the press that asks for it.
+    static constexpr int kChordMs = 5;
     // How long a paste may take to be fetched before the poller goes on anyway: the
     // next slot replaces the clipboard, or Ctrl+Enter posts the reply.
     static constexpr int kFetchWaitMs = 1000;

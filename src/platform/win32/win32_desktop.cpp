@@ -261,9 +261,9 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     case VK_LWIN:
     case VK_RWIN: {
         const unsigned code = key.MakeCode | ((key.Flags & RI_KEY_E0) ? 0x100u : 0u);
-        std::erase(chordKeysDown_, code);
+        std::erase_if(chordKeysDown_, [code](const ChordKey& k) { return k.code == code; });
         if (press)
-            chordKeysDown_.push_back(code);
+            chordKeysDown_.push_back({code, key.VKey, static_cast<DWORD>(GetMessageTime())});
         return;
     }
     default:
@@ -272,13 +272,18 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     const int i = slotIndex(key.VKey);
     if (i < 0)
         return;
-    bool& down = down_[static_cast<std::size_t>(i)];
-    // A key held repeats its press: told once.
-    if (!press || std::exchange(down, true)) {
-        down = press;
+    // A key held repeats its press, after at most a second and then several times a
+    // second: told once. A key not heard of for longer was let go unseen (see
+    // chordKeyHeld), and this is a press of its own.
+    constexpr DWORD kRepeatGapMs = 1500;
+    const auto at = static_cast<DWORD>(GetMessageTime());
+    const auto slot = static_cast<std::size_t>(i);
+    const bool repeat = press && down_[slot] && at - lastKeyAt_[slot] <= kRepeatGapMs;
+    down_[slot] = press;
+    lastKeyAt_[slot] = at;
+    if (!press || repeat)
         return;
-    }
-    latched_[static_cast<std::size_t>(i)] = true;
+    latched_[slot] = true;
     if (!pressed_)
         return;
     // The message's time is the press's, on the tick count's clock, which counts a
@@ -286,9 +291,21 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     // out-of-context foreground hook would name the window of the press's moment, but
     // under Wine other programs' activations wait on a hooking program that is held
     // up, the very moment it matters.
-    const DWORD age = GetTickCount() - static_cast<DWORD>(GetMessageTime());
+    const DWORD age = GetTickCount() - at;
     pressed_({static_cast<HotKey>(key.VKey), static_cast<long long>(age),
-              reinterpret_cast<WindowId>(GetForegroundWindow()), !chordKeysDown_.empty()});
+              reinterpret_cast<WindowId>(GetForegroundWindow()), chordKeyHeld(at)});
+}
+
+bool Win32Desktop::chordKeyHeld(DWORD at) {
+    // A modifier's release that Raw Input never told (the secure desktop of Win+L or
+    // Ctrl+Alt+Del took it; under Wine, a window manager's grab) would leave every
+    // later press looking modified. Still down now, or pressed a moment before: a
+    // chord, even one let go by the time its message is read.
+    constexpr DWORD kChordSpanMs = 1000;
+    std::erase_if(chordKeysDown_, [at](const ChordKey& k) {
+        return !(GetAsyncKeyState(static_cast<int>(k.vk)) & 0x8000) && at - k.downAt > kChordSpanMs;
+    });
+    return !chordKeysDown_.empty();
 }
 
 WindowId Win32Desktop::focusedWindow() {

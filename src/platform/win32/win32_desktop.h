@@ -64,10 +64,18 @@ class Win32Desktop : public Desktop {
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::array<bool, 3> down_{}; // as Raw Input last told
-    // Shift, Ctrl, Alt and the logo keys down, by scan code (0x100 added for an E0
-    // one): left and right apart, so that letting one go leaves the other down.
-    std::vector<unsigned> chordKeysDown_;
+    std::array<bool, 3> down_{};       // as Raw Input last told
+    std::array<DWORD, 3> lastKeyAt_{}; // its last press or release
+    // Shift, Ctrl, Alt and the logo keys down as Raw Input last told, by scan code
+    // (0x100 added for an E0 one): left and right apart, so that letting one go leaves
+    // the other down. With the time of their press: a release may never be told.
+    struct ChordKey {
+        unsigned code;
+        UINT vk;
+        DWORD downAt;
+    };
+    std::vector<ChordKey> chordKeysDown_;
+    bool chordKeyHeld(DWORD at);
     std::function<void(const HotKeyPress&)> pressed_;
     std::array<bool, 3> taken_{}; // registered as hot keys
     std::wstring pending_;        // the text put on the clipboard, rendered on request

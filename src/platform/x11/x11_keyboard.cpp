@@ -32,6 +32,7 @@ struct KeyLatch {
     bool pressedSince = false;
     bool taken = false;
     Time releasedAt = 0;
+    Time lastAt = 0; // its last press or release
     // What take() grabbed, given back exactly so even after the map changed.
     KeyCode grabbedCode = 0;
     std::vector<unsigned> grabbedModifiers;
@@ -60,6 +61,9 @@ constexpr std::array<std::pair<HotKey, KeySym>, 3> kHotKeySyms{{
     {HotKey::F10, XK_F10},
 }};
 
+// Longer than a held key takes to repeat.
+constexpr Time kRepeatGapMs = 1500;
+
 long long clockMs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -83,6 +87,7 @@ struct X11Keyboard::Impl {
     std::vector<HotKeyPress> heard; // read by the current drain, told once it is done
     X11ModifierMap modifiers;
     std::bitset<256> chordKeysDown;
+    std::array<Time, 256> chordKeyDownAt{};
     // The window manager's word on the focused top-level window, followed in the
     // order of events, so that a press read late still names the window it was made in.
     Atom activeAtom = 0;
@@ -107,24 +112,44 @@ struct X11Keyboard::Impl {
     }
 
     void onKey(int keycode, bool press, Time time) {
-        if (keycode >= 0 && keycode < 256 && modifiers.chordKeys.test(std::size_t(keycode)))
+        if (keycode >= 0 && keycode < 256 && modifiers.chordKeys.test(std::size_t(keycode))) {
             chordKeysDown.set(std::size_t(keycode), press);
+            chordKeyDownAt[std::size_t(keycode)] = time;
+        }
         KeyLatch* key = find(keycode);
         if (!key)
             return;
+        const Time lastAt = std::exchange(key->lastAt, time);
         if (!press) {
             key->down = false;
             key->releasedAt = time;
             return;
         }
         // A key held repeats: presses while down, or (core events without detectable
-        // repeat) a release and a press at the same moment.
-        const bool repeat = key->down || (time != 0 && time == key->releasedAt);
+        // repeat) a release and a press at the same moment. A key not heard of for
+        // longer than a repeat takes was let go unseen (on another virtual terminal).
+        const bool repeat = (key->down && time - lastAt <= kRepeatGapMs) ||
+                            (time != 0 && time == key->releasedAt);
         key->down = true;
         if (repeat)
             return;
         key->pressedSince = true;
-        heard.push_back({key->hotKey, ageOf(time), managed ? active : 0, chordKeysDown.any()});
+        heard.push_back({key->hotKey, ageOf(time), managed ? active : 0, chordKeyHeld(time)});
+    }
+
+    // A modifier's release may never come (made on another virtual terminal): a
+    // modifier counts while the server still has it down, or when it went down a
+    // moment before the key, a chord let go by the time its events are read.
+    bool chordKeyHeld(Time at) {
+        if (chordKeysDown.none())
+            return false;
+        char state[32] = {};
+        XQueryKeymap(display, state);
+        for (std::size_t code = 0; code < 256; ++code)
+            if (chordKeysDown.test(code) && !(state[code / 8] >> (code % 8) & 1) &&
+                at - chordKeyDownAt[code] > kRepeatGapMs)
+                chordKeysDown.reset(code);
+        return chordKeysDown.any();
     }
 
     void onRawEvent(XGenericEventCookie& cookie) {
