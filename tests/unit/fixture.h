@@ -29,7 +29,7 @@ struct MainWindowFixture {
     }
     // The form's timer ticks; a press is served from the event loop at once.
     void tick() { win->tick("Timer2"); }
-    void serve() { windows.advance(0); }
+    void serve() { windows.advance(HotkeyPoller::kChordMs); }
 };
 
 using Log = std::vector<std::string>;

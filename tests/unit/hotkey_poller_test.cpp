@@ -81,8 +81,8 @@ TEST_F(HotkeyPollerTest, APressIsServedAtOnceAndAnIdleProgramAsksForNothing) {
     } steps[] = {
         {"the load", [] {}, {}, 0},
         {"five seconds idle", [&] { windows.runFor(5000); }, {}, 0},
-        {"F8 at 5123: pasted in the same turn of the event loop; a look at the key is due at "
-         "5623, the paste's fetch by 6123",
+        {"F8 at 5123: pasted a chord's moment later; a look at the key is due at 5623, the "
+         "paste's fetch by 6128",
          [&] {
              windows.runFor(123);
              desktop.tap(HotKey::F8);
@@ -123,7 +123,9 @@ TEST(HotkeyPollerHeldKey, PastesEveryIntervalFromItsPressWhileDown) {
         if (f.desktop.fetchArmed())
             f.desktop.fetchPaste();
     }
-    EXPECT_EQ(pastes, (std::vector<long long>{1234, 1734, 2234}));
+    // Each a chord's moment after its point: 500 ms apart from the press.
+    constexpr int c = HotkeyPoller::kChordMs;
+    EXPECT_EQ(pastes, (std::vector<long long>{1234 + c, 1734 + c, 2234 + c}));
     EXPECT_EQ(f.desktop.log,
               repeated({"clipboard 'one'", "send ^v", "fetched", "send ^{ENTER}"}, 3))
         << "each paste posts its reply";
@@ -280,6 +282,7 @@ TEST_F(HotkeyPollerTest, KeysPressedTogetherAreServedInSlotOrder) {
     win->setText("Text2", "two");
     win->setText("Text3", "three");
     desktop.tap(HotKey::F10);
+    windows.advance(HotkeyPoller::kChordMs - 1); // a chord's keys go down a moment apart
     desktop.tap(HotKey::F8);
     serve();
     desktop.tap(HotKey::F9); // while slot 1's paste waits for its fetch

@@ -221,7 +221,7 @@ TEST(ProgramStart, ALaterStartAlwaysEndsWithTheMainWindowShownAndTheKeysLive) {
         EXPECT_EQ(main->text("Text1"), c.handOver ? "edited" : "tail 1");
         shows->desktop.log.clear();
         shows->desktop.tap(HotKey::F8);
-        shows->windows.advance(0);
+        shows->windows.advance(HotkeyPoller::kChordMs);
         EXPECT_EQ(shows->desktop.log, (Log{"clipboard '" + main->text("Text1") + "'", "send ^v"}));
     }
 }
