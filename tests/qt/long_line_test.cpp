@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <functional>
@@ -241,6 +242,49 @@ TEST(TailTextBoxLongLines, ReplacingASelectionKeepsTheLineEndsAroundIt) {
         EXPECT_TRUE(sameText(box.tailText(), text)) << c.name << ", undone";
         redo(box);
         EXPECT_TRUE(sameText(box.tailText(), c.expected)) << c.name << ", redone";
+    }
+}
+
+// An input method's pre-edit makes Qt report its whole paragraph as changed, the
+// start of the next piece with it: only the line ends a commit adds begin lines.
+TEST(TailTextBoxLongLines, InputMethodsTypeIntoTheLine) {
+    const std::string line = unbroken(3 * kPiece);
+    const std::size_t at = 10; // amid the first piece
+    auto with = [&](const std::string& insert) { return std::string(line).insert(at, insert); };
+    // An input method's event: its pre-edit, shown with the caret at its end, and its
+    // commit; both empty is what an input method sends when it is reset.
+    struct Ime {
+        QString preedit, commit;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ime> events;
+        std::string expected;
+        std::size_t caret = at; // the line's offset
+    } cases[] = {
+        {"CommitOnly", {{"", "中"}}, with("中")},
+        {"PreeditThenCommit", {{"zh", ""}, {"", "中"}}, with("中")},
+        {"DeadKeyComposed", {{"´", ""}, {"", "é"}}, with("é")},
+        {"PreeditCancelled", {{"zh", ""}, {"", ""}}, line},
+        {"EmptyEvent", {{"", ""}}, line},
+        {"CommitWithALineEnd", {{"", "a\nb"}}, with("a\r\nb")},
+        {"CommitWithLineEndsInTheSecondPiece",
+         {{"", "a\r\nb\nc"}},
+         std::string(line).insert(kPiece + 10, "a\r\nb\r\nc"),
+         kPiece + 10},
+    };
+    for (const auto& c : cases) {
+        TailTextBox box(nullptr);
+        box.setTailText(line);
+        ASSERT_EQ(box.blockCount(), 3) << c.name;
+        select(box, static_cast<int>(c.caret + c.caret / kPiece)); // a piece's end counts
+        for (const Ime& ime : c.events) {
+            QInputMethodEvent event(ime.preedit,
+                                    {{QInputMethodEvent::Cursor, int(ime.preedit.size()), 1, {}}});
+            event.setCommitString(ime.commit);
+            QApplication::sendEvent(&box, &event);
+        }
+        EXPECT_TRUE(sameText(editedText(box), c.expected)) << c.name;
     }
 }
 

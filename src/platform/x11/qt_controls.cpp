@@ -43,6 +43,15 @@ bool isLineBreak(QChar c) {
            c == QChar(0xFDD1);
 }
 
+// How many positions `text` takes in the document once inserted.
+int documentLength(QStringView text) {
+    qsizetype length = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i - 1] == u'\r' && text[i] == u'\n')
+            --length;
+    return static_cast<int>(length);
+}
+
 bool hasLongLine(QStringView text) {
     qsizetype run = 0;
     for (QChar c : text) {
@@ -294,10 +303,13 @@ void TailTextBox::keyPress(QKeyEvent* event) {
         if (moved)
             setTextCursor(cursor);
     }
-    newLines_ = event->matches(QKeySequence::InsertParagraphSeparator);
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        const int at = textCursor().selectionStart();
+        newLines_ = Span{at, at + 1};
+    }
     const int before = textCursor().position();
     QPlainTextEdit::keyPressEvent(event);
-    newLines_ = false;
+    newLines_.reset();
     const int after = textCursor().position();
     // Between a piece's end and the next piece's start the caret stays in one place
     // of the line: a step across it takes the next step too.
@@ -309,17 +321,23 @@ void TailTextBox::keyPress(QKeyEvent* event) {
 }
 
 void TailTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    newLines_ = true;
-    if (!event->commitString().contains(QChar(0))) {
+    // Qt reports a pre-edit as a change of its whole paragraph, the start of a piece
+    // after it with it: only paragraphs the commit itself adds begin lines. Qt puts the
+    // commit at the caret moved by the replacement's start, the selection removed.
+    const QString commit = withoutNul(event->commitString());
+    if (std::any_of(commit.begin(), commit.end(), isLineBreak)) {
+        const int at = textCursor().selectionStart() + event->replacementStart();
+        newLines_ = Span{at, at + documentLength(commit)};
+    }
+    if (commit.size() == event->commitString().size()) {
         QPlainTextEdit::inputMethodEvent(event);
     } else {
         QInputMethodEvent clean(event->preeditString(), event->attributes());
-        clean.setCommitString(withoutNul(event->commitString()), event->replacementStart(),
-                              event->replacementLength());
+        clean.setCommitString(commit, event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&clean);
         event->setAccepted(clean.isAccepted());
     }
-    newLines_ = false;
+    newLines_.reset();
 }
 
 void TailTextBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -420,11 +438,12 @@ void TailTextBox::settle() {
     QTextBlock block = doc->findBlock(edit.from);
     if (edit.from > 0 && block.position() == edit.from && continues(block) != edit.wasPiece)
         setKind(block, edit.wasPiece);
-    int to = edit.from + edit.added;
     if (newLines_) // Qt gives a new paragraph the marks of the one it splits
-        for (QTextBlock b = block.next(); b.isValid() && b.position() <= to; b = b.next())
+        for (QTextBlock b = doc->findBlock(newLines_->from).next();
+             b.isValid() && b.position() <= newLines_->to; b = b.next())
             if (continues(b))
                 setKind(b, false);
+    int to = edit.from + edit.added;
     block = doc->findBlock(edit.from);
     if (block.previous().isValid())
         block = block.previous();

@@ -78,7 +78,12 @@ class TailTextBox : public QPlainTextEdit {
     std::optional<Edit> edit_;
     bool own_ = false;       // the box's own changes to its document
     bool replaying_ = false; // an undo or redo
-    bool newLines_ = false;  // Enter or an input method: new paragraphs begin lines
+    // Where the change under way puts line ends (Enter, an input method's commit): the
+    // paragraphs that begin after `from`, up to `to`, begin lines.
+    struct Span {
+        int from, to;
+    };
+    std::optional<Span> newLines_;
     std::function<void()> changed_;
 };
 
