@@ -288,6 +288,46 @@ TEST(TailTextBoxLongLines, InputMethodsTypeIntoTheLine) {
     }
 }
 
+// A word step from amid a word that runs over a piece's end goes on as in one line.
+TEST(TailTextBoxLongLines, WordStepsGoOverPieceEnds) {
+    const std::string words = unbroken(kPiece + 100) + " " + unbroken(2 * kPiece - 101);
+    const std::string blob = unbroken(3 * kPiece);
+    const auto second = kPiece + 101; // where the second word of `words` begins
+    struct Case {
+        const char* name;
+        const std::string& line;
+        std::size_t from; // the caret's offset in the line
+        QKeyCombination key;
+        std::string expected; // after the step, "x" typed or Delete pressed
+    } cases[] = {
+        {"RightToTheNextWord", words, 10, Qt::ControlModifier | Qt::Key_Right,
+         std::string(words).insert(second, "x")},
+        {"LeftToTheWordsStart", words, kPiece + 50, Qt::ControlModifier | Qt::Key_Left,
+         "x" + words},
+        {"RightOverTwoPieceEnds", blob, 10, Qt::ControlModifier | Qt::Key_Right, blob + "x"},
+        {"LeftOverTwoPieceEnds", blob, 2 * kPiece + 10, Qt::ControlModifier | Qt::Key_Left,
+         "x" + blob},
+        {"RightFromAPiecesEnd", blob, kPiece, Qt::ControlModifier | Qt::Key_Right, blob + "x"},
+        {"ShiftRightSelects", words, 10, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+         std::string(words).erase(10, second - 10)},
+        {"ShiftLeftSelects", words, kPiece + 50,
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left, words.substr(kPiece + 50)},
+    };
+    for (const auto& c : cases) {
+        TailTextBox box(nullptr);
+        box.setTailText(c.line);
+        ASSERT_EQ(box.blockCount(), 3) << c.name;
+        const int edges = c.from >= 2 * kPiece ? 2 : c.from > kPiece ? 1 : 0;
+        select(box, static_cast<int>(c.from) + edges);
+        QTest::keyClick(&box, c.key.key(), c.key.keyboardModifiers());
+        if (c.key.keyboardModifiers() & Qt::ShiftModifier)
+            QTest::keyClick(&box, Qt::Key_Delete);
+        else
+            QTest::keyClick(&box, Qt::Key_X);
+        EXPECT_TRUE(sameText(box.tailText(), c.expected)) << c.name;
+    }
+}
+
 TEST(TailTextBoxLongLines, EnterAmidAPieceStartsALineThatKeepsItsOtherPieces) {
     const std::string line = unbroken(4 * kPiece);
     TailTextBox box(nullptr);

@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <algorithm>
 #include <memory>
 
@@ -87,12 +88,10 @@ template <class F> void forEachPiece(QStringView text, F&& piece) {
     }
 }
 
-// Key sequences that step the caret by a character or a word.
+// Key sequences that step the caret by a character (word steps: wordStep()).
 bool isStep(const QKeyEvent* event) {
     for (auto key : {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
-                     QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
-                     QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-                     QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord})
+                     QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar})
         if (event->matches(key))
             return true;
     return false;
@@ -303,6 +302,8 @@ void TailTextBox::keyPress(QKeyEvent* event) {
         if (moved)
             setTextCursor(cursor);
     }
+    if (wordStep(event))
+        return;
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         const int at = textCursor().selectionStart();
         newLines_ = Span{at, at + 1};
@@ -317,6 +318,86 @@ void TailTextBox::keyPress(QKeyEvent* event) {
         const QTextBlock block = document()->findBlock(std::max(before, after));
         if (block.position() == std::max(before, after) && continues(block))
             QPlainTextEdit::keyPressEvent(event);
+    }
+}
+
+bool TailTextBox::wordStep(QKeyEvent* event) {
+    const bool right = event->matches(QKeySequence::MoveToNextWord) ||
+                       event->matches(QKeySequence::SelectNextWord);
+    const bool select = event->matches(QKeySequence::SelectNextWord) ||
+                        event->matches(QKeySequence::SelectPreviousWord);
+    if (!right && !select && !event->matches(QKeySequence::MoveToPreviousWord))
+        return false;
+    QTextCursor cursor = textCursor();
+    // The word keys step by the text's direction; the line's own rules are read
+    // in the order of its characters.
+    if (cursor.block().textDirection() != Qt::LeftToRight)
+        return false;
+    const int to = right ? nextWord(cursor.position()) : previousWord(cursor.position());
+    if (to < 0)
+        return false;
+    cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+// Qt's word step reads one paragraph: across a piece's end it is taken on the text of
+// both pieces. Where one piece is passed whole, the next window starts a character
+// before its end: the step's state there depends on that character only.
+int TailTextBox::nextWord(int position) const {
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    bool crossed = false;
+    if (at == block.length() - 1 && continues(block.next())) { // the same place of the line
+        block = block.next();
+        at = 0;
+        crossed = true;
+    }
+    for (;;) {
+        const QTextBlock next = block.next();
+        const bool more = continues(next);
+        if (!more && !crossed)
+            return -1; // no piece's end ahead: Qt's own step is the line's
+        const QString text = block.text();
+        QTextLayout layout(more ? text + next.text() : text);
+        const int to = layout.nextCursorPosition(at, QTextLayout::SkipWords);
+        if (to <= text.size())
+            return block.position() + to;
+        if (to < layout.text().size() || !continues(next.next()))
+            return next.position() + to - static_cast<int>(text.size());
+        block = next;
+        at = std::max(0, next.length() - 2);
+        crossed = true;
+    }
+}
+
+int TailTextBox::previousWord(int position) const {
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    bool crossed = false;
+    if (at == 0 && continues(block)) { // the same place of the line
+        block = block.previous();
+        at = block.length() - 1;
+        crossed = true;
+    }
+    for (;;) {
+        const QTextBlock previous = block.previous();
+        const bool more = continues(block);
+        if (!more && !crossed)
+            return -1;
+        const QString before = more ? previous.text() : QString();
+        QTextLayout layout(before + block.text());
+        const int to = layout.previousCursorPosition(static_cast<int>(before.size()) + at,
+                                                     QTextLayout::SkipWords);
+        if (to >= before.size())
+            return block.position() + to - static_cast<int>(before.size());
+        if (to > 0 || !continues(previous))
+            return previous.position() + to;
+        block = previous;
+        at = std::min(1, previous.length() - 1);
+        crossed = true;
     }
 }
 

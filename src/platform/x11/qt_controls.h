@@ -60,6 +60,11 @@ class TailTextBox : public QPlainTextEdit {
         bool wasPiece; // the paragraph that began at `from` continued a line
     };
     void keyPress(QKeyEvent* event);
+    // A word step in a line in pieces: taken as in one line, over the pieces' ends.
+    bool wordStep(QKeyEvent* event);
+    // Where a word step from `position` lands, or -1 when no piece's end is in its way.
+    int nextWord(int position) const;
+    int previousWord(int position) const;
     // Puts `text` at the cursor, its long lines in pieces.
     void insertLines(QTextCursor& cursor, QStringView text);
     template <class F> void replay(F&& undoOrRedo);
