@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of the Linux program at the end of an X session: the X server
 going away while the program runs saves what the window holds; a session manager's
-save request saves and the program keeps working, its die request saves and ends it.
+save request saves and the program keeps working, its die request saves and ends it;
+the end of the session while the message that the program did not start is up ends it
+at once.
 
 Without a session manager the X server ending is the end of the session. Each case
 that kills its Xvfb has a session of its own. The session manager is session-manager,
@@ -13,14 +15,16 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
 import os
+import signal
 import stat
 import subprocess
 import unittest
 
 import harness
 import programs
-from app_defs import MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, data_file, read, tail_file_bytes
-from programs import click_control
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, data_file, read,
+                      tail_file_bytes)
+from programs import CHINESE, click_control
 
 PROGRAM = programs.LINUX
 
@@ -153,6 +157,53 @@ class SessionManagerTest(SessionTestCase):
         manager.send("die")
         self.assertEqual(x.wait_exit(proc, timeout=self.program.step_bound), 0, x.log(proc))
         self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"edited after the cancel\r\n")
+
+
+class StartErrorTest(SessionTestCase):
+    def test_the_sessions_end_ends_the_program_at_once_during_the_start_error(self):
+        """While the message that a tail file cannot be read is up the program has
+        nothing to save: a log-out or a script that stops it does not wait for a click."""
+        x = self.x = harness.XSession.for_class(type(self))
+        manager_path = os.path.join(os.path.dirname(self.program.target), "session-manager")
+        # The exit code of a stop says that the start failed; on the die request Qt
+        # ends the loop itself, with its own code.
+        cases = [
+            ("SIGTERM", lambda proc, manager: proc.send_signal(signal.SIGTERM), 1),
+            ("SIGHUP", lambda proc, manager: proc.send_signal(signal.SIGHUP), 1),
+        ]
+        if os.path.exists(manager_path):  # libsm-dev installed
+            cases.append(("the session manager's die",
+                          lambda proc, manager: manager.send("die"), None))
+        for what, end, code in cases:
+            with self.subTest(what):
+                manager = SessionManager(x, manager_path) if what.startswith("the") else None
+                if manager:
+                    self.addCleanup(x.stop, manager.proc)
+                app = self.program.prepare_app(x, tails={1: CHINESE},
+                                               raw_tails={2: b"not\x00text"})
+                before = files_in(os.path.join(app, DATA_FOLDER))
+                env = {"SESSION_MANAGER": manager.address} if manager else None
+                proc = x.start([os.path.join(app, self.program.executable)], name="xinglu-tail",
+                               env=env, cwd=x.path("home"))
+                self.addCleanup(x.stop, proc)
+                self.program.wait_message_box(x, proc)
+                if manager:
+                    manager.wait_line("registered")
+                end(proc, manager)
+                ended = x.wait_exit(proc, timeout=1.0)
+                if code is not None:
+                    self.assertEqual(ended, code, x.log(proc))
+                self.assertEqual(files_in(os.path.join(app, DATA_FOLDER)), before)
+
+
+def files_in(folder):
+    """Every file under `folder` with its bytes and its time of change."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, folder)] = (read(path), os.stat(path).st_mtime_ns)
+    return found
 
 
 if __name__ == "__main__":

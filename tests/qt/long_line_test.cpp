@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <functional>
@@ -241,6 +242,89 @@ TEST(TailTextBoxLongLines, ReplacingASelectionKeepsTheLineEndsAroundIt) {
         EXPECT_TRUE(sameText(box.tailText(), text)) << c.name << ", undone";
         redo(box);
         EXPECT_TRUE(sameText(box.tailText(), c.expected)) << c.name << ", redone";
+    }
+}
+
+// An input method's pre-edit makes Qt report its whole paragraph as changed, the
+// start of the next piece with it: only the line ends a commit adds begin lines.
+TEST(TailTextBoxLongLines, InputMethodsTypeIntoTheLine) {
+    const std::string line = unbroken(3 * kPiece);
+    const std::size_t at = 10; // amid the first piece
+    auto with = [&](const std::string& insert) { return std::string(line).insert(at, insert); };
+    // An input method's event: its pre-edit, shown with the caret at its end, and its
+    // commit; both empty is what an input method sends when it is reset.
+    struct Ime {
+        QString preedit, commit;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ime> events;
+        std::string expected;
+        std::size_t caret = at; // the line's offset
+    } cases[] = {
+        {"CommitOnly", {{"", "中"}}, with("中")},
+        {"PreeditThenCommit", {{"zh", ""}, {"", "中"}}, with("中")},
+        {"DeadKeyComposed", {{"´", ""}, {"", "é"}}, with("é")},
+        {"PreeditCancelled", {{"zh", ""}, {"", ""}}, line},
+        {"EmptyEvent", {{"", ""}}, line},
+        {"CommitWithALineEnd", {{"", "a\nb"}}, with("a\r\nb")},
+        {"CommitWithLineEndsInTheSecondPiece",
+         {{"", "a\r\nb\nc"}},
+         std::string(line).insert(kPiece + 10, "a\r\nb\r\nc"),
+         kPiece + 10},
+    };
+    for (const auto& c : cases) {
+        TailTextBox box(nullptr);
+        box.setTailText(line);
+        ASSERT_EQ(box.blockCount(), 3) << c.name;
+        select(box, static_cast<int>(c.caret + c.caret / kPiece)); // a piece's end counts
+        for (const Ime& ime : c.events) {
+            QInputMethodEvent event(ime.preedit,
+                                    {{QInputMethodEvent::Cursor, int(ime.preedit.size()), 1, {}}});
+            event.setCommitString(ime.commit);
+            QApplication::sendEvent(&box, &event);
+        }
+        EXPECT_TRUE(sameText(editedText(box), c.expected)) << c.name;
+    }
+}
+
+// A word step from amid a word that runs over a piece's end goes on as in one line.
+TEST(TailTextBoxLongLines, WordStepsGoOverPieceEnds) {
+    const std::string words = unbroken(kPiece + 100) + " " + unbroken(2 * kPiece - 101);
+    const std::string blob = unbroken(3 * kPiece);
+    const auto second = kPiece + 101; // where the second word of `words` begins
+    struct Case {
+        const char* name;
+        const std::string& line;
+        std::size_t from; // the caret's offset in the line
+        QKeyCombination key;
+        std::string expected; // after the step, "x" typed or Delete pressed
+    } cases[] = {
+        {"RightToTheNextWord", words, 10, Qt::ControlModifier | Qt::Key_Right,
+         std::string(words).insert(second, "x")},
+        {"LeftToTheWordsStart", words, kPiece + 50, Qt::ControlModifier | Qt::Key_Left,
+         "x" + words},
+        {"RightOverTwoPieceEnds", blob, 10, Qt::ControlModifier | Qt::Key_Right, blob + "x"},
+        {"LeftOverTwoPieceEnds", blob, 2 * kPiece + 10, Qt::ControlModifier | Qt::Key_Left,
+         "x" + blob},
+        {"RightFromAPiecesEnd", blob, kPiece, Qt::ControlModifier | Qt::Key_Right, blob + "x"},
+        {"ShiftRightSelects", words, 10, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+         std::string(words).erase(10, second - 10)},
+        {"ShiftLeftSelects", words, kPiece + 50,
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left, words.substr(kPiece + 50)},
+    };
+    for (const auto& c : cases) {
+        TailTextBox box(nullptr);
+        box.setTailText(c.line);
+        ASSERT_EQ(box.blockCount(), 3) << c.name;
+        const int edges = c.from >= 2 * kPiece ? 2 : c.from > kPiece ? 1 : 0;
+        select(box, static_cast<int>(c.from) + edges);
+        QTest::keyClick(&box, c.key.key(), c.key.keyboardModifiers());
+        if (c.key.keyboardModifiers() & Qt::ShiftModifier)
+            QTest::keyClick(&box, Qt::Key_Delete);
+        else
+            QTest::keyClick(&box, Qt::Key_X);
+        EXPECT_TRUE(sameText(box.tailText(), c.expected)) << c.name;
     }
 }
 

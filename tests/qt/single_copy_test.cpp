@@ -1,24 +1,27 @@
-// One running copy per data folder. Two SingleCopy objects in one process stand
-// for two copies of the program: the lock is taken per open file, so they
-// exclude each other as two processes do. A later start waits for the first
+// One running copy per user and data folder. Two SingleCopy objects in one process
+// stand for two copies of the program: each binds the name on a socket of its own,
+// so they exclude each other as two processes do. A later start waits for the first
 // copy's answer, so it runs in a thread of its own while this thread's event loop
 // runs the first copy.
 #include "platform/x11/single_copy.h"
+#include "platform/x11/x11_desktop.h"
 #include "unit/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <chrono>
-#include <fcntl.h>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,13 +29,20 @@
 namespace tail {
 namespace {
 
-// A Unix domain socket at `path`, listening or not.
-int socketAt(const std::string& path, bool listening) {
+// The claim's socket name of this user for `data`: what a copy of the program binds
+// in the abstract namespace.
+std::string claimSocket(std::string_view data, uid_t uid = ::getuid()) {
+    return claimName(data) + "-" + std::to_string(uid);
+}
+
+// A socket bound to the abstract `name`, listening or not.
+int socketAt(const std::string& name, bool listening) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << name;
     if (listening) {
         EXPECT_EQ(::listen(fd, 8), 0);
     }
@@ -46,17 +56,15 @@ bool readable(int fd, int ms) {
 
 class SingleCopyTest : public ::testing::Test {
   protected:
-    TempFolder runtime;
-    const std::string data = "/opt/星鹿/brisvan";
+    // The names are the machine's: each test's folders are its own.
+    TempFolder home;
+    const std::string data = home.utf8() + "/星鹿/brisvan";
     // The knocks the first copy heard, each with its answer, which the test gives.
     std::vector<std::function<void()>> knocks;
     Desktop::AnotherStart hear = [this](std::function<void()> cameForward) {
         knocks.push_back(std::move(cameForward));
     };
 
-    std::string path(std::string_view data, const char* suffix) {
-        return runtime.utf8() + "/" + claimName(data) + suffix;
-    }
     bool heard(std::size_t times) {
         return QTest::qWaitFor([&] { return knocks.size() >= times; }, 5000);
     }
@@ -64,7 +72,7 @@ class SingleCopyTest : public ::testing::Test {
     // this thread's event loop runs the first copy.
     std::future<bool> startElsewhere(std::chrono::milliseconds bound = kClaimWaitBound) {
         return std::async(std::launch::async, [this, bound] {
-            SingleCopy later(runtime.utf8(), bound);
+            SingleCopy later(bound);
             return later.claim(data, [](auto) { ADD_FAILURE() << "a start that gave way"; });
         });
     }
@@ -76,7 +84,7 @@ class SingleCopyTest : public ::testing::Test {
 };
 
 TEST_F(SingleCopyTest, ALaterStartGivesWayOnceTheFirstCopyHasComeForward) {
-    SingleCopy first(runtime.utf8());
+    SingleCopy first;
     ASSERT_TRUE(first.claim(data, hear));
     for (std::size_t start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
@@ -93,7 +101,7 @@ TEST_F(SingleCopyTest, ALaterStartGivesWayOnceTheFirstCopyHasComeForward) {
 }
 
 TEST_F(SingleCopyTest, ACopyThatNeverAnswersIsKnockedOnceAndGivenUpAfterTheBound) {
-    SingleCopy first(runtime.utf8());
+    SingleCopy first;
     ASSERT_TRUE(first.claim(data, hear));
     std::future<bool> later = startElsewhere(std::chrono::milliseconds(500));
     ASSERT_TRUE(ended(later));
@@ -102,91 +110,72 @@ TEST_F(SingleCopyTest, ACopyThatNeverAnswersIsKnockedOnceAndGivenUpAfterTheBound
 }
 
 TEST_F(SingleCopyTest, CopiesOfOtherFoldersRunSideBySide) {
-    SingleCopy a(runtime.utf8()), b(runtime.utf8());
+    SingleCopy a, b;
     EXPECT_TRUE(a.claim(data, hear));
-    EXPECT_TRUE(b.claim("/opt/other/brisvan", hear));
+    EXPECT_TRUE(b.claim(home.utf8() + "/other/brisvan", hear));
     // Bytes that are not UTF-8 (a GBK folder name) name a folder of their own.
-    SingleCopy c(runtime.utf8());
-    EXPECT_TRUE(c.claim("/opt/\xd0\xc7\xc2\xb9/brisvan", hear));
+    SingleCopy c;
+    EXPECT_TRUE(c.claim(home.utf8() + "/\xd0\xc7\xc2\xb9/brisvan", hear));
     QCoreApplication::processEvents();
     EXPECT_TRUE(knocks.empty());
 }
 
 TEST_F(SingleCopyTest, TheFolderIsFreeOnceTheCopyHasEnded) {
     {
-        SingleCopy first(runtime.utf8());
+        SingleCopy first;
         ASSERT_TRUE(first.claim(data, hear));
     }
-    SingleCopy next(runtime.utf8());
+    SingleCopy next;
     EXPECT_TRUE(next.claim(data, hear));
 }
 
-TEST_F(SingleCopyTest, ASocketLeftByADeadCopyDoesNotStopTheNextFirstCopy) {
-    // A copy that was killed leaves its lock file and socket file; nobody listens.
-    writeBytes(path(data, ".lock"), "");
-    ::close(socketAt(path(data, ".sock"), false));
-    SingleCopy first(runtime.utf8());
-    ASSERT_TRUE(first.claim(data, hear));
-    std::future<bool> second = startElsewhere();
-    ASSERT_TRUE(heard(1)) << "the first copy listens on a fresh socket";
-    knocks[0]();
-    ASSERT_TRUE(ended(second));
-    EXPECT_FALSE(second.get());
-}
-
 TEST_F(SingleCopyTest, AStartWhileTheFirstCopyIsNotYetListeningStillKnocks) {
-    // The first copy has taken the lock and binds its socket a moment later; then
-    // it hears the knock and answers.
-    const int lock = ::open(path(data, ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The first copy has bound the name and listens a moment later; then it hears
+    // the knock and answers. The later start does not take the next name meanwhile.
+    const int listener = socketAt(claimSocket(data), false);
     char knock = 0;
     std::thread firstCopy([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const int listener = socketAt(path(data, ".sock"), true);
+        EXPECT_EQ(::listen(listener, 8), 0);
         const int connection = ::accept(listener, nullptr, nullptr);
         if (readable(connection, 5000) && ::recv(connection, &knock, 1, 0) == 1)
             ::send(connection, &knock, 1, MSG_NOSIGNAL);
         for (int fd : {connection, listener})
             ::close(fd);
     });
-    SingleCopy second(runtime.utf8());
+    SingleCopy second;
     EXPECT_FALSE(second.claim(data, hear));
     firstCopy.join();
     EXPECT_EQ(knock, 1) << "the knock arrived";
-    ::close(lock);
 }
 
 // The first copy, made of bare descriptors in a thread of its own, is ending when
-// the later start knocks: it never answers, and its lock goes with it. The later
+// the later start knocks: it never answers, and its name goes with it. The later
 // start then takes the folder, and answers the next start itself.
 TEST_F(SingleCopyTest, AStartTakesTheFolderOfACopyThatEndsInsteadOfAnswering) {
     enum class Ending {
-        NotListening,    // its socket is gone already
-        LoopStopped,     // the knock waits in the socket's queue, never read
-        ReadsAndEnds,    // it reads the knock and ends before it could answer
-        OlderCopyHangsUp // reads the knock, hangs up at once, and runs on a while
+        NotListening, // it has stopped listening
+        LoopStopped,  // the knock waits in the socket's queue, never read
+        ReadsAndEnds, // it reads the knock and ends before it could answer
+        HangsUp       // reads the knock, hangs up at once, and runs on a while
     };
     struct Case {
         const char* what;
         Ending ending;
     } cases[] = {
-        {"its socket is gone already", Ending::NotListening},
+        {"it has stopped listening", Ending::NotListening},
         {"its loop has stopped", Ending::LoopStopped},
         {"it reads the knock and ends", Ending::ReadsAndEnds},
-        {"a copy of an older version hangs up unanswered", Ending::OlderCopyHangsUp},
+        {"it hangs up unanswered and runs on", Ending::HangsUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         knocks.clear();
-        ::unlink(path(data, ".sock").c_str());
-        const int lock = ::open(path(data, ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const int listener = socketAt(claimSocket(data), c.ending != Ending::NotListening);
         int moreKnocks = 0;
         std::thread ending([&] {
-            const int listener =
-                c.ending == Ending::NotListening ? -1 : socketAt(path(data, ".sock"), true);
             if (c.ending == Ending::NotListening || c.ending == Ending::LoopStopped) {
-                if (listener >= 0)
+                if (c.ending == Ending::LoopStopped)
                     readable(listener, 5000); // a knock is queued
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             } else {
@@ -194,24 +183,27 @@ TEST_F(SingleCopyTest, AStartTakesTheFolderOfACopyThatEndsInsteadOfAnswering) {
                 char knock = 0;
                 if (readable(connection, 5000))
                     ::recv(connection, &knock, 1, 0);
-                if (c.ending == Ending::OlderCopyHangsUp) {
+                if (c.ending == Ending::HangsUp) {
                     ::close(connection);
                     for (auto until =
                              std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-                         std::chrono::steady_clock::now() < until;)
-                        if (readable(listener, 50))
-                            ::close(::accept(listener, nullptr, nullptr)), ++moreKnocks;
+                         std::chrono::steady_clock::now() < until;) {
+                        if (!readable(listener, 50))
+                            continue;
+                        const int again = ::accept(listener, nullptr, nullptr);
+                        if (readable(again, 50) && ::recv(again, &knock, 1, 0) == 1)
+                            ++moreKnocks;
+                        ::close(again);
+                    }
                 } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     ::close(connection);
                 }
             }
-            if (listener >= 0)
-                ::close(listener);
-            ::close(lock);
+            ::close(listener);
         });
         {
-            SingleCopy next(runtime.utf8());
+            SingleCopy next;
             EXPECT_TRUE(next.claim(data, hear));
             ending.join();
             EXPECT_EQ(moreKnocks, 0) << "one knock on each copy";
@@ -270,102 +262,92 @@ TEST(ClaimName, OneFolderOneNameHoweverItIsWritten) {
     EXPECT_EQ(canonicalFolder(r + "/link/xinglu-tail/new"), r + "/share/xinglu-tail/new");
 }
 
-TEST(RuntimeFolder, ThePrivateFolderInTmpMustBeThisUsersAlone) {
-    TempFolder tmp;
-    const std::string mine = tmp.utf8() + "/xinglu-tail-" + std::to_string(::getuid());
-    std::string why;
-    // Missing: created, mode 0700.
-    ASSERT_EQ(privateFolderIn(tmp.utf8(), why), mine) << why;
-    struct stat st {};
-    ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(privateFolderIn(tmp.utf8(), why), mine) << "found again";
-
-    ::chmod(mine.c_str(), 0755);
-    EXPECT_EQ(privateFolderIn(tmp.utf8(), why), std::nullopt) << "others may enter";
-    EXPECT_NE(why.find("0700"), std::string::npos) << why;
-
-    // A symbolic link to a folder that would pass is refused, not followed.
-    ::chmod(mine.c_str(), 0700);
-    ::rename(mine.c_str(), (tmp.utf8() + "/elsewhere").c_str());
-    ASSERT_EQ(::symlink((tmp.utf8() + "/elsewhere").c_str(), mine.c_str()), 0);
-    EXPECT_EQ(privateFolderIn(tmp.utf8(), why), std::nullopt) << "a symbolic link";
-    ::unlink(mine.c_str());
-    writeBytes(mine, "");
-    EXPECT_EQ(privateFolderIn(tmp.utf8(), why), std::nullopt) << "a file";
-}
-
-TEST(RuntimeFolder, XdgRuntimeDirFirstWhenItIsThisUsersPrivateFolder) {
-    TempFolder tmp, runtime;
-    std::string why;
-    const std::string mine = tmp.utf8() + "/xinglu-tail-" + std::to_string(::getuid());
-    const std::filesystem::path folder = runtime.path / "run";
-    // sockaddr_un holds 108 bytes: the socket's name must fit with its folder.
-    const std::size_t fits = 108 - 1 - 34;
-    ASSERT_LT(folder.string().size() + 1, fits);
-    const std::string longest =
-        folder.string() + "/" + std::string(fits - folder.string().size() - 1, 'r');
+// The claim is the user's and the data folder's alone: no environment of a later
+// start and no cleaner of runtime files gives that start a claim of its own. The
+// desktop makes the claim, as the program does.
+TEST_F(SingleCopyTest, OneClaimWhateverTheRuntimeFolderOfAStart) {
+    const char* const given = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved =
+        given ? std::optional<std::string>(given) : std::nullopt;
+    TempFolder runtime, other;
+    for (const TempFolder* folder : {&runtime, &other})
+        ::chmod(folder->utf8().c_str(), 0700);
     struct Case {
         const char* what;
-        std::function<std::string()> make; // returns $XDG_RUNTIME_DIR
-        bool used;
+        std::function<void()> before; // the later start's environment and runtime folder
     } cases[] = {
-        {"private", [&] { return folder.string(); }, true},
-        {"as long as a socket's name allows",
+        {"the runtime files removed",
          [&] {
-             std::filesystem::create_directory(longest, folder);
-             ::chmod(longest.c_str(), 0700);
-             return longest;
-         },
-         true},
-        {"too long for a socket's name",
-         [&] {
-             const std::string tooLong = longest + "r";
-             std::filesystem::create_directory(tooLong, folder);
-             ::chmod(tooLong.c_str(), 0700);
-             return tooLong;
-         },
-         false},
-        {"unset", [] { return std::string(); }, false},
-        {"missing", [&] { return folder.string() + "/missing"; }, false},
-        {"others may enter",
-         [&] {
-             ::chmod(folder.c_str(), 0711);
-             return folder.string();
-         },
-         false},
-        {"the group may read",
-         [&] {
-             ::chmod(folder.c_str(), 0740);
-             return folder.string();
-         },
-         false},
-        {"another user's (root's, left by su)",
-         [&] {
-             if (::getuid() != 0)
-                 return std::string("/root");
-             EXPECT_EQ(::chown(folder.c_str(), 1, 1), 0);
-             return folder.string();
-         },
-         false},
-        {"a file",
-         [&] {
-             std::filesystem::remove_all(folder);
-             writeBytes(folder, "");
-             return folder.string();
-         },
-         false},
+             for (const auto& entry : std::filesystem::directory_iterator(runtime.path))
+                 std::filesystem::remove_all(entry.path());
+         }},
+        {"another runtime folder", [&] { ::setenv("XDG_RUNTIME_DIR", other.utf8().c_str(), 1); }},
+        {"no runtime folder", [] { ::unsetenv("XDG_RUNTIME_DIR"); }},
     };
+    X11Keyboard keyboard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directory(folder);
-        ::chmod(folder.c_str(), 0700);
-        const std::string xdg = c.make();
-        EXPECT_EQ(runtimeFolderFor(xdg.empty() ? nullptr : xdg.c_str(), tmp.utf8(), why),
-                  c.used ? xdg : mine);
+        knocks.clear();
+        ::setenv("XDG_RUNTIME_DIR", runtime.utf8().c_str(), 1);
+        X11Desktop first(keyboard), later(keyboard);
+        ASSERT_TRUE(first.claimDataFolder(data, hear));
+        c.before();
+        std::future<bool> start = std::async(std::launch::async, [&] {
+            return later.claimDataFolder(data,
+                                         [](auto) { ADD_FAILURE() << "a start that gave way"; });
+        });
+        const bool knocked = heard(1);
+        EXPECT_TRUE(knocked) << "the first copy hears the later start";
+        if (knocked)
+            knocks[0]();
+        ASSERT_TRUE(ended(start));
+        EXPECT_FALSE(start.get()) << "it gave way";
     }
-    EXPECT_EQ(runtimeFolderFor("", tmp.utf8(), why), mine);
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Another user's socket on this user's name neither turns the check off nor keeps
+// the program from starting: the copies of this user take the next name.
+TEST_F(SingleCopyTest, AnotherUsersSocketOnTheNameIsPassedOver) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to bind a name as another user";
+    // Made before the fork: the child makes only system calls, as the parent has threads.
+    const std::string name = claimSocket(data);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::setuid(65534) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd, 8) != 0 || ::write(ready[1], "!", 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's socket is bound";
+    ::close(ready[0]);
+    {
+        SingleCopy first;
+        EXPECT_TRUE(first.claim(data, hear));
+        std::future<bool> later = startElsewhere();
+        ASSERT_TRUE(heard(1));
+        knocks[0]();
+        ASSERT_TRUE(ended(later));
+        EXPECT_FALSE(later.get()) << "one copy runs";
+    }
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
 }
 
 } // namespace

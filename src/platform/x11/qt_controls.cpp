@@ -9,6 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <algorithm>
 #include <memory>
 
@@ -41,6 +42,15 @@ QTextBlockFormat kind(QTextBlockFormat format, bool piece) {
 bool isLineBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
            c == QChar(0xFDD1);
+}
+
+// How many positions `text` takes in the document once inserted.
+int documentLength(QStringView text) {
+    qsizetype length = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i - 1] == u'\r' && text[i] == u'\n')
+            --length;
+    return static_cast<int>(length);
 }
 
 bool hasLongLine(QStringView text) {
@@ -78,12 +88,10 @@ template <class F> void forEachPiece(QStringView text, F&& piece) {
     }
 }
 
-// Key sequences that step the caret by a character or a word.
+// Key sequences that step the caret by a character (word steps: wordStep()).
 bool isStep(const QKeyEvent* event) {
     for (auto key : {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
-                     QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
-                     QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-                     QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord})
+                     QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar})
         if (event->matches(key))
             return true;
     return false;
@@ -294,10 +302,15 @@ void TailTextBox::keyPress(QKeyEvent* event) {
         if (moved)
             setTextCursor(cursor);
     }
-    newLines_ = event->matches(QKeySequence::InsertParagraphSeparator);
+    if (wordStep(event))
+        return;
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        const int at = textCursor().selectionStart();
+        newLines_ = Span{at, at + 1};
+    }
     const int before = textCursor().position();
     QPlainTextEdit::keyPressEvent(event);
-    newLines_ = false;
+    newLines_.reset();
     const int after = textCursor().position();
     // Between a piece's end and the next piece's start the caret stays in one place
     // of the line: a step across it takes the next step too.
@@ -308,18 +321,104 @@ void TailTextBox::keyPress(QKeyEvent* event) {
     }
 }
 
+bool TailTextBox::wordStep(QKeyEvent* event) {
+    const bool right = event->matches(QKeySequence::MoveToNextWord) ||
+                       event->matches(QKeySequence::SelectNextWord);
+    const bool select = event->matches(QKeySequence::SelectNextWord) ||
+                        event->matches(QKeySequence::SelectPreviousWord);
+    if (!right && !select && !event->matches(QKeySequence::MoveToPreviousWord))
+        return false;
+    QTextCursor cursor = textCursor();
+    // The word keys step by the text's direction; the line's own rules are read
+    // in the order of its characters.
+    if (cursor.block().textDirection() != Qt::LeftToRight)
+        return false;
+    const int to = right ? nextWord(cursor.position()) : previousWord(cursor.position());
+    if (to < 0)
+        return false;
+    cursor.setPosition(to, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+// Qt's word step reads one paragraph: across a piece's end it is taken on the text of
+// both pieces. Where one piece is passed whole, the next window starts a character
+// before its end: the step's state there depends on that character only.
+int TailTextBox::nextWord(int position) const {
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    bool crossed = false;
+    if (at == block.length() - 1 && continues(block.next())) { // the same place of the line
+        block = block.next();
+        at = 0;
+        crossed = true;
+    }
+    for (;;) {
+        const QTextBlock next = block.next();
+        const bool more = continues(next);
+        if (!more && !crossed)
+            return -1; // no piece's end ahead: Qt's own step is the line's
+        const QString text = block.text();
+        QTextLayout layout(more ? text + next.text() : text);
+        const int to = layout.nextCursorPosition(at, QTextLayout::SkipWords);
+        if (to <= text.size())
+            return block.position() + to;
+        if (to < layout.text().size() || !continues(next.next()))
+            return next.position() + to - static_cast<int>(text.size());
+        block = next;
+        at = std::max(0, next.length() - 2);
+        crossed = true;
+    }
+}
+
+int TailTextBox::previousWord(int position) const {
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    bool crossed = false;
+    if (at == 0 && continues(block)) { // the same place of the line
+        block = block.previous();
+        at = block.length() - 1;
+        crossed = true;
+    }
+    for (;;) {
+        const QTextBlock previous = block.previous();
+        const bool more = continues(block);
+        if (!more && !crossed)
+            return -1;
+        const QString before = more ? previous.text() : QString();
+        QTextLayout layout(before + block.text());
+        const int to = layout.previousCursorPosition(static_cast<int>(before.size()) + at,
+                                                     QTextLayout::SkipWords);
+        if (to >= before.size())
+            return block.position() + to - static_cast<int>(before.size());
+        if (to > 0 || !continues(previous))
+            return previous.position() + to;
+        block = previous;
+        at = std::min(1, previous.length() - 1);
+        crossed = true;
+    }
+}
+
 void TailTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    newLines_ = true;
-    if (!event->commitString().contains(QChar(0))) {
+    // Qt reports a pre-edit as a change of its whole paragraph, the start of a piece
+    // after it with it: only paragraphs the commit itself adds begin lines. Qt puts the
+    // commit at the caret moved by the replacement's start, the selection removed.
+    const QString commit = withoutNul(event->commitString());
+    if (std::any_of(commit.begin(), commit.end(), isLineBreak)) {
+        const int at = textCursor().selectionStart() + event->replacementStart();
+        newLines_ = Span{at, at + documentLength(commit)};
+    }
+    if (commit.size() == event->commitString().size()) {
         QPlainTextEdit::inputMethodEvent(event);
     } else {
         QInputMethodEvent clean(event->preeditString(), event->attributes());
-        clean.setCommitString(withoutNul(event->commitString()), event->replacementStart(),
-                              event->replacementLength());
+        clean.setCommitString(commit, event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&clean);
         event->setAccepted(clean.isAccepted());
     }
-    newLines_ = false;
+    newLines_.reset();
 }
 
 void TailTextBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -420,11 +519,12 @@ void TailTextBox::settle() {
     QTextBlock block = doc->findBlock(edit.from);
     if (edit.from > 0 && block.position() == edit.from && continues(block) != edit.wasPiece)
         setKind(block, edit.wasPiece);
-    int to = edit.from + edit.added;
     if (newLines_) // Qt gives a new paragraph the marks of the one it splits
-        for (QTextBlock b = block.next(); b.isValid() && b.position() <= to; b = b.next())
+        for (QTextBlock b = doc->findBlock(newLines_->from).next();
+             b.isValid() && b.position() <= newLines_->to; b = b.next())
             if (continues(b))
                 setKind(b, false);
+    int to = edit.from + edit.added;
     block = doc->findBlock(edit.from);
     if (block.previous().isValid())
         block = block.previous();

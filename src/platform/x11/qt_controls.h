@@ -60,6 +60,11 @@ class TailTextBox : public QPlainTextEdit {
         bool wasPiece; // the paragraph that began at `from` continued a line
     };
     void keyPress(QKeyEvent* event);
+    // A word step in a line in pieces: taken as in one line, over the pieces' ends.
+    bool wordStep(QKeyEvent* event);
+    // Where a word step from `position` lands, or -1 when no piece's end is in its way.
+    int nextWord(int position) const;
+    int previousWord(int position) const;
     // Puts `text` at the cursor, its long lines in pieces.
     void insertLines(QTextCursor& cursor, QStringView text);
     template <class F> void replay(F&& undoOrRedo);
@@ -78,7 +83,12 @@ class TailTextBox : public QPlainTextEdit {
     std::optional<Edit> edit_;
     bool own_ = false;       // the box's own changes to its document
     bool replaying_ = false; // an undo or redo
-    bool newLines_ = false;  // Enter or an input method: new paragraphs begin lines
+    // Where the change under way puts line ends (Enter, an input method's commit): the
+    // paragraphs that begin after `from`, up to `to`, begin lines.
+    struct Span {
+        int from, to;
+    };
+    std::optional<Span> newLines_;
     std::function<void()> changed_;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/x11/session_end.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +100,12 @@ void SessionEnd::end() {
     if (std::exchange(ended_, true))
         return;
     actions_.closeAll();
+    // No one answers a message at the session's end. A box that was up when it came
+    // (the message that the start failed, over a program with nothing to save) is
+    // closed as its only button would close it: what waited for it goes on to the end.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->done(QMessageBox::Ok);
 }
 
 void SessionEnd::commitData(const std::function<bool()>& mayInteract) {

@@ -1,7 +1,8 @@
 #pragma once
 // The end of the user's session on X11, and a session manager's save request.
 // A stop asked for (SIGTERM, SIGHUP, SIGINT) or the manager's die request closes
-// every window, whose unload saves as a close by the user would. The manager's
+// every window, whose unload saves as a close by the user would, and closes the
+// message boxes that were up, which no one is left to answer. The manager's
 // save request only saves: the log-out may yet be cancelled. The X server going
 // away, after which no window can be closed or shown, saves what the windows hold
 // in memory and ends the program.

@@ -1,65 +1,64 @@
 #include "platform/x11/single_copy.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace tail {
 
 namespace {
 
-// How often a waiting start looks at the lock and the socket again.
+// How often a waiting start looks at the name again.
 constexpr auto kStep = std::chrono::milliseconds(20);
+
+// A copy listens as soon as it has bound the name: a socket that has held it for
+// longer without listening is no copy's.
+constexpr auto kRefusedBound = std::chrono::seconds(1);
+
+// The names tried in turn while other users' sockets hold the ones before them.
+constexpr int kNames = 8;
 
 // A knock asks the copy that has the folder to come forward; the same byte back
 // says that it has.
 constexpr char kKnock = 1;
 constexpr char kCameForward = 1;
 
-// The longest socket path sockaddr_un takes, with its terminating NUL.
-constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
-
-// The part the folder adds to a name: "/" + claimName() + ".sock".
-constexpr std::size_t kNameLength = 1 + 12 + 16 + 5;
-
 void say(const std::string& what) {
     std::fprintf(stderr, "xinglu-tail: %s\n", what.c_str());
 }
 
-sockaddr_un addressOf(const std::string& path) {
+// A name in the abstract namespace: a NUL, then the name's bytes, no NUL after.
+struct Address {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return address;
-}
-
-// Connects to the running copy's socket and knocks; the connection, where its
-// answer will come, or -1.
-int knock(const std::string& socketPath) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const sockaddr_un address = addressOf(socketPath);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(fd, &kKnock, 1, MSG_NOSIGNAL) != 1) {
-        ::close(fd);
-        return -1;
+    socklen_t length = 0;
+    explicit Address(const std::string& name) {
+        address.sun_family = AF_UNIX;
+        const std::size_t n = std::min(name.size(), sizeof address.sun_path - 1);
+        std::memcpy(address.sun_path + 1, name.data(), n);
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
     }
-    return fd;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+
+std::optional<ucred> peerOf(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return std::nullopt;
+    return peer;
 }
 
 enum class Answer { NotYet, CameForward, None };
@@ -78,34 +77,6 @@ Answer awaitAnswer(int connection) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return Answer::NotYet;
     return Answer::None;
-}
-
-// Which socket file a knock went to: a copy that takes the folder later binds a
-// new one.
-struct SocketId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
-    bool operator==(const SocketId& o) const {
-        return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<SocketId> socketAt(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-        return std::nullopt;
-    return SocketId{st.st_dev, st.st_ino, st.st_ctim};
-}
-
-// A folder of this user's that no one else may enter. A runtime folder left by
-// `su` (root's) would refuse the lock and turn the check off; one that others can
-// write lets them take the names.
-bool isPrivate(const char* folder) {
-    struct stat st {};
-    return ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
 }
 
 } // namespace
@@ -166,42 +137,7 @@ std::string claimName(std::string_view dataFolder) {
     return std::string("xinglu-tail-") + hex;
 }
 
-std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& why) {
-    const std::string folder =
-        std::string(tmp) + "/xinglu-tail-" + std::to_string(static_cast<unsigned long>(::getuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = folder + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    // lstat: a symbolic link planted by another user is refused, not followed.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        why = folder + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) {
-        why = folder + " is not a folder of this user with mode 0700";
-        return std::nullopt;
-    }
-    return folder;
-}
-
-std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
-                                            std::string& why) {
-    if (xdgRuntimeDir && *xdgRuntimeDir &&
-        std::strlen(xdgRuntimeDir) + kNameLength <= kMaxSocketPath && isPrivate(xdgRuntimeDir))
-        return std::string(xdgRuntimeDir);
-    std::optional<std::string> folder = privateFolderIn(tmp, why);
-    if (folder && folder->size() + kNameLength > kMaxSocketPath) {
-        why = *folder + " is too long a path for a socket";
-        return std::nullopt;
-    }
-    return folder;
-}
-
-SingleCopy::SingleCopy(std::optional<std::string> runtimeFolder,
-                       std::chrono::milliseconds waitBound)
-    : folder_(std::move(runtimeFolder)), waitBound_(waitBound) {}
+SingleCopy::SingleCopy(std::chrono::milliseconds waitBound) : waitBound_(waitBound) {}
 
 SingleCopy::~SingleCopy() {
     for (auto& [fd, notifier] : waiting_) {
@@ -210,62 +146,70 @@ SingleCopy::~SingleCopy() {
     }
     accepting_.reset();
     if (listener_ >= 0)
-        ::close(listener_);
-    // The socket file stays: removing it after the lock is gone could remove the
-    // socket of the next copy; a first copy removes a stale one before it binds.
-    if (lock_ >= 0)
-        ::close(lock_);
+        ::close(listener_); // frees the name
 }
 
 bool SingleCopy::claim(std::string_view dataFolder, Desktop::AnotherStart anotherStart) {
-    if (!folder_) {
-        say("no private runtime folder: a second copy of the program is not prevented");
-        return true;
-    }
-    const std::string base = *folder_ + "/" + claimName(dataFolder);
-    const std::string lockPath = base + ".lock";
-    const std::string socketPath = base + ".sock";
-    // O_CLOEXEC on every descriptor: a browser started from the program must not
-    // inherit the lock and keep holding it after the program ends.
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ < 0) {
-        say(lockPath + ": " + std::strerror(errno) + "; a second copy is not prevented");
-        return true;
-    }
-    // The copy that has the lock answers a knock once it has come forward; one
-    // that is ending never does, and its lock goes with it. So this start knocks
-    // and then waits, for a bounded time and with no window, for the answer or
-    // the lock, whichever comes first. It knocks once on each socket: the running
-    // copy takes the lock before it listens, and a start that finds the lock
-    // taken and no one listening yet looks again.
+    const std::string name = claimName(dataFolder) + "-" + std::to_string(::getuid());
+    // The copy that has the name answers a knock once it has come forward; one that
+    // is ending never does, and the name goes with it. So this start knocks and then
+    // waits, for a bounded time and with no window, for the answer or the name,
+    // whichever comes first. It knocks once on each copy.
     const auto deadline = std::chrono::steady_clock::now() + waitBound_;
     int connection = -1;
-    std::optional<SocketId> knocked;
+    pid_t knocked = 0;
+    std::optional<std::chrono::steady_clock::time_point> refusedSince[kNames];
     const auto hangUp = [&] {
         if (connection >= 0)
             ::close(connection);
         connection = -1;
     };
     for (;;) {
-        if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
-            hangUp();
-            anotherStart_ = std::move(anotherStart);
-            if (!listen(socketPath))
-                say(socketPath + ": " + std::strerror(errno) +
-                    "; a later start cannot bring this copy forward");
-            return true;
-        }
-        if (errno != EWOULDBLOCK) {
-            hangUp();
-            say(lockPath + ": " + std::strerror(errno) + "; a second copy is not prevented");
-            return true;
-        }
-        if (connection < 0) {
-            if (const auto listening = socketAt(socketPath); listening && listening != knocked) {
-                connection = knock(socketPath);
-                if (connection >= 0)
-                    knocked = listening;
+        // The first name that no other user's socket holds is this user's: another
+        // user cannot take it to turn the check off.
+        int n = 0;
+        for (; connection < 0 && n < kNames; ++n) {
+            const std::string nth = n == 0 ? name : name + "-" + std::to_string(n);
+            if (listen(nth)) {
+                anotherStart_ = std::move(anotherStart);
+                return true;
             }
+            if (errno != EADDRINUSE) {
+                say(std::string("the claim's socket: ") + std::strerror(errno) +
+                    "; a second copy is not prevented");
+                return true;
+            }
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const Address address(nth);
+            if (fd >= 0 && ::connect(fd, address.get(), address.length) == 0) {
+                refusedSince[n].reset();
+                const std::optional<ucred> peer = peerOf(fd);
+                if (peer && peer->uid != ::getuid()) {
+                    ::close(fd);
+                    continue;
+                }
+                if (peer && peer->pid != knocked && ::send(fd, &kKnock, 1, MSG_NOSIGNAL) == 1) {
+                    connection = fd;
+                    knocked = peer->pid;
+                } else {
+                    ::close(fd);
+                }
+                break;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            // Bound and not listening: a copy between the two, or a socket that
+            // never listens.
+            const auto now = std::chrono::steady_clock::now();
+            if (!refusedSince[n])
+                refusedSince[n] = now;
+            if (now - *refusedSince[n] < kRefusedBound)
+                break;
+        }
+        if (n == kNames) {
+            say("other users' sockets hold the names of the claim on " + std::string(dataFolder) +
+                "; a second copy is not prevented");
+            return true;
         }
         if (connection < 0) {
             std::this_thread::sleep_for(kStep);
@@ -289,20 +233,20 @@ bool SingleCopy::claim(std::string_view dataFolder, Desktop::AnotherStart anothe
     }
 }
 
-bool SingleCopy::listen(const std::string& socketPath) {
-    ::unlink(socketPath.c_str()); // left by a copy that ended without removing it
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener_ < 0)
+bool SingleCopy::listen(const std::string& name) {
+    // SOCK_CLOEXEC: a browser started from the program must not inherit the socket
+    // and keep holding the name after the program ends.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return false;
-    const sockaddr_un address = addressOf(socketPath);
-    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0) {
+    const Address address(name);
+    if (::bind(fd, address.get(), address.length) != 0 || ::listen(fd, 8) != 0) {
         const int error = errno;
-        ::close(listener_);
-        listener_ = -1;
+        ::close(fd);
         errno = error;
         return false;
     }
+    listener_ = fd;
     accepting_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
     QObject::connect(accepting_.get(), &QSocketNotifier::activated, accepting_.get(),
                      [this] { accept(); });
@@ -314,6 +258,12 @@ void SingleCopy::accept() {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (connection < 0)
             return;
+        // Only this user's starts knock: the name is open to every user's.
+        const std::optional<ucred> peer = peerOf(connection);
+        if (!peer || peer->uid != ::getuid()) {
+            ::close(connection);
+            continue;
+        }
         read(connection);
     }
 }

@@ -1,15 +1,18 @@
 #pragma once
-// One running copy of the program per data folder: a lock file that the running
-// copy holds for its life, and a Unix domain socket on which a later start asks
-// it to come forward and hears that it has. Both live in the user's runtime
-// folder, named after the data folder.
+// One running copy of the program per user and data folder: a socket in Linux's
+// abstract namespace, named after both, that the running copy holds for its life
+// and on which a later start asks it to come forward and hears that it has. The
+// name lives in the kernel, not in a folder: no environment of a start changes it,
+// no cleaner of runtime files removes it, and it goes with the copy's process.
+// Any user may bind any name: one held by another user's socket is passed over for
+// the next ("-1" to "-7" after it), so that no one else turns the check off or
+// keeps the program from starting.
 #include "platform/desktop.h"
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,20 +26,9 @@ namespace tail {
 // had before it existed.
 std::string canonicalFolder(std::string_view dataFolder);
 // "xinglu-tail-" and 16 hex digits of the FNV-1a 64 hash of the canonical folder's
-// bytes (a path may be in any encoding): the lock is this plus ".lock", the socket
-// ".sock".
+// bytes (a path may be in any encoding). The claim's socket is named this, "-" and
+// the user's number.
 std::string claimName(std::string_view dataFolder);
-
-// The folder for the lock and the socket: `xdgRuntimeDir` when given, short enough
-// for a socket's name, and a folder of this user's that no one else may enter;
-// else the private folder in `tmp`. nullopt when none can be trusted; `why` then
-// says why.
-std::optional<std::string> runtimeFolderFor(const char* xdgRuntimeDir, std::string_view tmp,
-                                            std::string& why);
-// <tmp>/xinglu-tail-<uid>, created with mode 0700 when missing. nullopt unless
-// it is a directory (not a symbolic link) of this user with mode 0700: another
-// user could otherwise take the names and keep this program from starting.
-std::optional<std::string> privateFolderIn(std::string_view tmp, std::string& why);
 
 // How long a later start waits for the copy that has the folder to come forward
 // or to end: long enough for a person to read the message of a copy that is
@@ -45,10 +37,7 @@ inline constexpr std::chrono::milliseconds kClaimWaitBound = std::chrono::second
 
 class SingleCopy {
   public:
-    // `runtimeFolder` nullopt: every claim succeeds, and says on stderr that the
-    // check is off.
-    explicit SingleCopy(std::optional<std::string> runtimeFolder,
-                        std::chrono::milliseconds waitBound = kClaimWaitBound);
+    explicit SingleCopy(std::chrono::milliseconds waitBound = kClaimWaitBound);
     ~SingleCopy();
     SingleCopy(const SingleCopy&) = delete;
     SingleCopy& operator=(const SingleCopy&) = delete;
@@ -57,14 +46,14 @@ class SingleCopy {
     bool claim(std::string_view dataFolder, Desktop::AnotherStart anotherStart);
 
   private:
-    bool listen(const std::string& socketPath);
+    // Binds the name and listens on it; false with errno set when the name is taken
+    // or the socket cannot be made.
+    bool listen(const std::string& name);
     void accept();
     void read(int connection);
 
-    std::optional<std::string> folder_;
     std::chrono::milliseconds waitBound_;
     Desktop::AnotherStart anotherStart_;
-    int lock_ = -1;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> accepting_;
     // Connections whose byte has not come yet.

@@ -241,12 +241,7 @@ std::optional<std::string> X11Desktop::userDataHome() {
 }
 
 bool X11Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
-    std::string why;
-    std::optional<std::string> folder =
-        runtimeFolderFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", why);
-    if (!folder)
-        std::fprintf(stderr, "xinglu-tail: %s\n", why.c_str());
-    singleCopy_ = std::make_unique<SingleCopy>(std::move(folder));
+    singleCopy_ = std::make_unique<SingleCopy>();
     return singleCopy_->claim(dataFolder, std::move(anotherStart));
 }
 
