@@ -655,6 +655,28 @@ TEST_F(Win32Form, TheIconComesBackWhenTheShellRestarts) {
     EXPECT_FALSE(shellDeletes(form)) << "a removed icon stays removed";
 }
 
+// Explorer also sends TaskbarCreated when the taskbar's scale changes (a display
+// scale change, docking, a remote session), while the old icon still exists.
+TEST(Win32Tray, TheIconStaysLiveWhenTheShellAnnouncesItselfOverAnExistingIcon) {
+    Win32Harness harness;
+    TrayRecorder handler;
+    auto& window = harness.win32(harness.system().load(kTestWindow, handler));
+    ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    SendMessageW(window.hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    SendMessageW(window.hwnd(), Win32Window::kTrayMessage, Win32Window::kTrayIconId,
+                 WM_LBUTTONDBLCLK);
+    EXPECT_EQ(handler.tray, std::vector<TrayMouse>{TrayMouse::LeftDoubleClick})
+        << "the double click still comes through";
+    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    const HWND hwnd = window.hwnd();
+    window.close();
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = Win32Window::kTrayIconId;
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data)) << "the close removed the one icon";
+}
+
 TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
