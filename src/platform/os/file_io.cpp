@@ -1,6 +1,7 @@
 #include "platform/os/file_io.h"
 
 #include "platform/os/file_links.h"
+#include "platform/os/file_replace.h"
 #include "platform/os/file_sync.h"
 #include "platform/os/process.h"
 
@@ -208,9 +209,8 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
         return failed("写入磁盘出错");
     if (exists)
         fs::permissions(tempPath, old.permissions(), error);
-    fs::rename(tempPath, target, error);
-    if (error)
-        return failed(describeError(error));
+    if (auto reason = renameOver(tempPath, target))
+        return failed(*reason);
     removeAbandonedTemporaries(target);
     return std::nullopt;
 }
