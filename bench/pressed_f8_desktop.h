@@ -53,6 +53,9 @@ class PressedF8Desktop : public Desktop {
         return real_.claimDataFolder(folder, std::move(another));
     }
 
+  protected:
+    void showNotice(std::string_view, std::string_view) override {}
+
   private:
     Desktop& real_;
 };

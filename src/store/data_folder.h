@@ -51,6 +51,8 @@ std::string pasteInTooLargeMessage(int slot);
 // The data folder cannot be written, found at the start: nothing typed would be
 // kept at the close.
 std::string dataFolderNotWritableMessage(std::string_view folder, std::string_view reason);
+// The skin library could not be loaded: the windows keep the desktop's own look.
+std::string skinNotLoadedMessage(std::string_view why);
 // Files that could not be written at the close, all in one message.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 
