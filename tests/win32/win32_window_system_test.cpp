@@ -12,6 +12,7 @@
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -681,6 +682,47 @@ TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
     EXPECT_FALSE(shellDeletes(form));
+}
+
+// Log-off and shut-down: Windows asks every top-level window, then tells it the
+// session ends. No dialog at the end, which nobody would see; a file that could
+// not be saved holds the end, with a reason, and is named once.
+TEST(Win32SessionEnd, SavesWithoutADialogAndHoldsTheEndOnlyForWhatItCouldNotSave) {
+    for (const std::string& problems : {std::string(), std::string("xinglu2.txt 没有保存")}) {
+        SCOPED_TRACE(problems);
+        Win32Harness harness;
+        int saves = 0;
+        std::vector<std::string> told;
+        harness.windows.sessionEnd = {
+            .save =
+                [&] {
+                    ++saves;
+                    return problems;
+                },
+            .tell = [&](const std::string& text) { told.push_back(text); },
+        };
+        RecordingHandler first, second;
+        const HWND a = harness.win32(harness.windows.load(kTestWindow, first)).hwnd();
+        const HWND b = harness.win32(harness.windows.load(kTestWindow, second)).hwnd();
+        const LRESULT mayEndA = SendMessageW(a, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        const LRESULT mayEndB = SendMessageW(b, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        if (!problems.empty())
+            harness.waitUntil([&] { return !told.empty(); });
+        harness.settle();
+        EXPECT_EQ(mayEndA, problems.empty());
+        EXPECT_EQ(mayEndB, problems.empty());
+        EXPECT_EQ(told, problems.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{problems})
+            << "said once, after the question was answered";
+        EXPECT_FALSE(harness.windows.exitCode()) << "asked only: the session may go on";
+
+        SendMessageW(a, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_EQ(harness.windows.exitCode(), 0);
+        EXPECT_EQ(saves, 3) << "saved again at the end";
+        EXPECT_EQ(told.size(), problems.empty() ? 0u : 1u) << "nothing told at the end";
+        for (const auto* handler : {&first, &second})
+            EXPECT_EQ(std::count(handler->events.begin(), handler->events.end(), "unload"), 0);
+    }
 }
 
 TEST_F(Win32Form, ALineIsDrawnInItsColour) {

@@ -4,6 +4,7 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "store/data_folder.h"
 
 #include <commctrl.h>
 #include <exception>
@@ -55,6 +56,15 @@ int runProgram(HINSTANCE instance) {
         tail::Win32Desktop desktop(instance);
         tail::Win32WindowSystem windows(instance, tail::kAppTitle);
         tail::Program program(desktop, windows);
+        windows.sessionEnd = {
+            .save =
+                [&program] {
+                    const auto problems = program.form1().saveFiles();
+                    return problems.empty() ? std::string() : tail::saveProblemsMessage(problems);
+                },
+            .tell =
+                [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+        };
         program.start();
         return windows.run();
     } catch (const std::exception& e) {

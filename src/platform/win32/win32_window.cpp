@@ -526,11 +526,9 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         close();
         return 0;
     case WM_QUERYENDSESSION:
-        return TRUE;
+        return system_.sessionMayEnd(hwnd_) ? TRUE : FALSE;
     case WM_ENDSESSION:
-        // Log-off or shut-down: unloaded as at a close, so the slots are saved.
-        if (wp)
-            close();
+        system_.sessionEnds(hwnd_, wp != 0);
         return 0;
     case WM_DESTROY:
         hideTrayIcon(); // a program that ends leaves no icon behind
