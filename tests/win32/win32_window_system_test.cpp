@@ -612,7 +612,7 @@ TEST(Win32Layout, EveryOneLineCaptionFitsItsLabelAtEachDpi) {
         Win32Harness harness;
         WindowHandler handler;
         auto& window = harness.win32(harness.windows.load(*def, handler));
-        for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        for (UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
             RECT r{};
             GetWindowRect(window.hwnd(), &r);
             SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
@@ -682,6 +682,44 @@ TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
     EXPECT_FALSE(shellDeletes(form));
+}
+
+// A place kept from another arrangement of screens comes back onto this one.
+TEST_F(Win32Form, AWindowMovedWhereNoScreenIsComesOntoTheNearestOne) {
+    window.show();
+    harness.settle();
+    for (const TwipsPoint away : {TwipsPoint{-200000, 3000}, TwipsPoint{400000, 400000}}) {
+        window.move(away);
+        RECT r{};
+        GetWindowRect(form, &r);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONULL), &monitor))
+            << "on no screen at " << r.left << ", " << r.top;
+        EXPECT_GE(r.left, monitor.rcWork.left);
+        EXPECT_GE(r.top, monitor.rcWork.top);
+    }
+    window.move({1500, 1200}); // on the screen: exactly there
+    EXPECT_EQ(window.position(), (TwipsPoint{1500, 1200}));
+}
+
+// Windows asks for the size at the new DPI before it suggests a rectangle: the
+// size it is given is the one the window takes, so a window dragged across two
+// screens of different scales does not bounce between them.
+TEST_F(Win32Form, TheSizeAtANewDpiIsTheOneTheWindowTakes) {
+    for (UINT dpi : {120u, 168u, 192u, 96u}) {
+        SIZE size{};
+        ASSERT_TRUE(SendMessageW(form, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)))
+            << dpi;
+        RECT r{};
+        GetWindowRect(form, &r);
+        RECT suggested{r.left, r.top, r.left + size.cx, r.top + size.cy};
+        SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(form, &r);
+        EXPECT_EQ(r.right - r.left, size.cx) << dpi;
+        EXPECT_EQ(r.bottom - r.top, size.cy) << dpi;
+    }
 }
 
 // Log-off and shut-down: Windows asks every top-level window, then tells it the
