@@ -155,5 +155,17 @@ class SessionManagerTest(SessionTestCase):
         self.assertEqual(read(data_file(app, TAIL_FILES[0])), b"edited after the cancel\r\n")
 
 
+class StopDuringTheStartMessageTest(SessionTestCase):
+    def test_a_stop_ends_the_program_while_it_says_a_tail_file_cannot_be_read(self):
+        x = self.x = harness.XSession.for_class(type(self))
+        app = self.program.prepare_app(x, raw_tails={2: b"not\x00text"})
+        proc = x.start([os.path.join(app, self.program.executable)], name="xinglu-tail")
+        self.addCleanup(x.stop, proc)
+        self.program.wait_message_box(x, proc)
+        proc.terminate()  # SIGTERM, as the session's end sends it
+        self.assertIsNotNone(x.wait_exit(proc, timeout=self.program.step_bound), x.log(proc))
+        self.assertEqual(read(data_file(app, TAIL_FILES[1])), b"not\x00text", "left as it was")
+
+
 if __name__ == "__main__":
     programs.main(PROGRAM)

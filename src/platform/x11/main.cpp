@@ -61,7 +61,13 @@ int main(int argc, char** argv) {
     tail::QtWindowSystem windows(tail::kAppTitle);
     tail::Program program(desktop, windows);
     tail::SessionEnd sessionEnd({
-        .closeAll = [&windows] { windows.closeAll(); },
+        // Ended also while a message of the start's is up, whose own loop would
+        // otherwise hold the program until someone answered it.
+        .closeAll =
+            [&windows] {
+                windows.closeAll();
+                windows.exit(0);
+            },
         .save = [&program] { return program.form1().saveFiles(); },
         .tell = [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
     });
