@@ -200,6 +200,9 @@ void X11Desktop::showNotice(std::string_view text, std::string_view caption) {
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A message box is application modal unless told otherwise: the program's
+    // windows stay usable while this one is up.
+    box->setWindowModality(Qt::NonModal);
     box->show();
 }
 
