@@ -68,11 +68,7 @@ class SkinCases:
         run = self.launch(tails={1: CHINESE},
                           before_start=lambda app: remove_library(app, self.library))
         # The user is told, by a message the program does not wait for.
-        box = self.program.wait_message_box(self.x, run.program, timeout=self.program.step_bound)
-        self.x.activate(box)
-        self.x.key("Return")
-        wait_until(lambda: not self.x.window_exists(box), timeout=self.program.step_bound,
-                   message="the message goes with its OK button")
+        self.program.answer_message_box(self.x, run.program)
         self.x.activate(run.main_window)
         self.assertNotEqual(self.bare_colour(run), skin_colour(run.app))
         self.x.activate(run.target_window)
