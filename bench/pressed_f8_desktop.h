@@ -67,6 +67,9 @@ class PressedF8Desktop : public Desktop {
         return real_.claimDataFolder(folder, std::move(another));
     }
 
+  protected:
+    void showNotice(std::string_view, std::string_view) override {}
+
   private:
     Desktop& real_;
     std::function<void(const HotKeyPress&)> pressed_;

@@ -41,6 +41,7 @@ void Form1::attachSkin() {
     if (!skin_) {
         // The windows keep the desktop's own look; nothing else depends on the skin.
         desktop_.note("the windows are not skinned: " + why);
+        desktop_.notice(skinNotLoadedMessage(why), kAppTitle);
         return;
     }
     skin_->attach();

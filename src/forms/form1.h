@@ -1,6 +1,7 @@
 #pragma once
 // The main window's handlers: the load and unload that read and write the data
 // files, the slot commands, the hotkey poller's timer, the tray.
+#include "app_title.h"
 #include "forms/form2.h"
 #include "forms/form4.h"
 #include "platform/window_system.h"
@@ -20,8 +21,10 @@ namespace tail {
 class Desktop;
 class SkinLibrary;
 
-// The tray icon's tip.
-inline constexpr std::string_view kTrayTip = "已最小化到托盘";
+// The tray icon's tip. It names the program: Windows 11 puts a new icon among the
+// others in the notification area's overflow, where the tip tells them apart.
+inline constexpr auto kTrayTipText = joinText(kAppTitleText, "：已最小化到托盘");
+inline constexpr std::string_view kTrayTip = kTrayTipText.view();
 
 class Form1 : public WindowHandler {
   public:

@@ -2,6 +2,7 @@
 
 #include "forms/secondary_defs.h"
 #include "platform/desktop.h"
+#include "platform/os/file_io.h"
 #include "store/data_folder.h"
 #include "store/web_settings.h"
 
@@ -34,6 +35,10 @@ void Program::start() {
         windows_.exit(0);
         return;
     }
+    // Said now, before anything is typed that the close could not keep: a folder
+    // under Program Files, or one that Controlled Folder Access guards.
+    if (auto reason = probeWritable(data))
+        desktop_.messageBox(dataFolderNotWritableMessage(data, *reason), kAppTitle);
     // Read once, before any window can open one of them.
     loadWebAddresses(optionsFilePath(data), addresses_);
     windows_.load(kForm3, form3_).show();

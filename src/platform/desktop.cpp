@@ -14,6 +14,11 @@ std::string_view hotKeyName(HotKey key) {
     return "?";
 }
 
+void Desktop::notice(std::string_view text, std::string_view caption) {
+    if (noticed_.insert(std::string(text)).second)
+        showNotice(text, caption);
+}
+
 std::string_view chordName(Chord chord) {
     return chord == Chord::CtrlV ? "^v" : "^{ENTER}";
 }

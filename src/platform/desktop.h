@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,11 @@ class Desktop {
 
     // A modal message box with an OK button.
     virtual void messageBox(std::string_view text, std::string_view caption) = 0;
+    // Tells the user of something that changes what they see, and that they can do
+    // nothing about at the moment: a message box with an OK button that the caller
+    // does not wait for (the keys keep working while it is up). Each text is told
+    // once a run; a later call with the same text does nothing.
+    void notice(std::string_view text, std::string_view caption);
 
     // The folder that holds the program file, without a trailing separator unless
     // it is a drive's root; nullopt when it cannot be found or named.
@@ -152,6 +158,13 @@ class Desktop {
     // go, and then takes it itself.
     using AnotherStart = std::function<void(std::function<void()> cameForward)>;
     virtual bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) = 0;
+
+  protected:
+    // Shows a notice and returns at once.
+    virtual void showNotice(std::string_view text, std::string_view caption) = 0;
+
+  private:
+    std::set<std::string, std::less<>> noticed_;
 };
 
 } // namespace tail

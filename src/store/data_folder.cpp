@@ -78,6 +78,17 @@ std::string pasteInTooLargeMessage(int slot) {
            " 格的小尾巴保持不变。";
 }
 
+std::string dataFolderNotWritableMessage(std::string_view folder, std::string_view reason) {
+    return "数据文件夹不能写入：\n" + shownPath(folder) + "\n原因：" + std::string(reason) +
+           "\n\n程序照常运行，但关闭时小尾巴和选项将无法保存。请把整个程序文件夹移到可以写入的"
+           "地方（例如桌面或 D 盘的一个文件夹，不要放在 Program Files 里），再从那里启动。";
+}
+
+std::string skinNotLoadedMessage(std::string_view why) {
+    return "皮肤没有加载，窗口以系统自带的样子显示；小尾巴和按键照常工作。\n\n原因：" +
+           std::string(why);
+}
+
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
     std::string text = "以下文件没有保存，原来的文件保持不变：\n";
     for (const auto& p : problems)

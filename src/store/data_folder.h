@@ -48,6 +48,11 @@ std::string tailTooLargeReason(std::uintmax_t bytes);
 // A paste-in refused: the clipboard's text would make slot `slot`'s tail file too
 // large for the next start.
 std::string pasteInTooLargeMessage(int slot);
+// The data folder cannot be written, found at the start: nothing typed would be
+// kept at the close.
+std::string dataFolderNotWritableMessage(std::string_view folder, std::string_view reason);
+// The skin library could not be loaded: the windows keep the desktop's own look.
+std::string skinNotLoadedMessage(std::string_view why);
 // Files that could not be written at the close, all in one message.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 

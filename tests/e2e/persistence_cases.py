@@ -98,6 +98,8 @@ class PersistenceCases:
         shutil.rmtree(os.path.join(app, DATA_FOLDER))
         data = self.program.data_folder_without_one_beside(self.x, app)
         program, main = self.start_shown(app)
+        # The skin went with the folder: the program says so, and goes on.
+        self.program.answer_message_box(self.x, program)
         self.assertFalse(os.path.exists(data))
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))

@@ -209,6 +209,15 @@ class Program:
         return wait_until(box, timeout=timeout or self.start_bound,
                           message="the program's message box")
 
+    def answer_message_box(self, x, proc):
+        """Waits for the program's message box, answers it with its default button and
+        waits for it to go."""
+        box = self.wait_message_box(x, proc, timeout=self.step_bound)
+        x.activate(box)
+        x.key("Return")
+        wait_until(lambda: not x.window_exists(box), timeout=self.step_bound,
+                   message="the message goes with its button")
+
     def find_windows(self, x, title, proc):
         return [w for owner in self._owners(proc) for w in x.find_windows(name=title, **owner)]
 
@@ -327,6 +336,10 @@ class LinuxProgram(Program):
         os.makedirs(os.path.dirname(data))
         add_cleanup(shutil.rmtree, os.path.dirname(data))
         shutil.move(os.path.join(app, DATA_FOLDER), data)
+        # The skin beside the program, as the package installs it.
+        os.makedirs(os.path.join(app, "skin"))
+        for name in (app_defs.SKIN_LIBRARY + ".so", app_defs.SKIN_FILE):
+            shutil.move(os.path.join(data, name), os.path.join(app, "skin", name))
         link = x.path("share-link")
         os.symlink(share, link)
         add_cleanup(os.unlink, link)

@@ -67,6 +67,8 @@ class SkinCases:
     def test_without_the_library_the_program_starts_and_pastes(self):
         run = self.launch(tails={1: CHINESE},
                           before_start=lambda app: remove_library(app, self.library))
+        # The user is told, by a message the program does not wait for.
+        self.program.answer_message_box(self.x, run.program)
         self.x.activate(run.main_window)
         self.assertNotEqual(self.bare_colour(run), skin_colour(run.app))
         self.x.activate(run.target_window)

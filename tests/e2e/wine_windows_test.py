@@ -43,8 +43,8 @@ class WinePicturesAtDpi(windows_cases.PictureCases):
                                     f"{1024 * cls.dpi // 96}x24")
 
 
-# Windows' scalings of 125, 150 and 200 %.
-for _dpi in (120, 144, 192):
+# Windows' scalings of 125, 150, 175 (many 14- and 15-inch laptops) and 200 %.
+for _dpi in (120, 144, 168, 192):
     _name = f"WinePicturesAt{_dpi}Dpi"
     globals()[_name] = type(_name, (WinePicturesAtDpi, unittest.TestCase), {"dpi": _dpi})
 

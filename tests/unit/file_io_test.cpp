@@ -66,6 +66,14 @@ TEST(TemporaryFiles, ASaveRemovesWhatWritersKilledMidSaveLeft) {
     EXPECT_TRUE(processRunning(processId()));
 }
 
+TEST(WritableProbe, LeavesNothingBehindAndMakesNoFolder) {
+    TempFolder folder;
+    EXPECT_EQ(probeWritable(folder.utf8()), std::nullopt);
+    const auto missing = folder.path / "xinglu-tail" / "brisvan";
+    EXPECT_EQ(probeWritable(TempFolder::utf8(missing)), std::nullopt) << "its parent is writable";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << "no probe, no folder made";
+}
+
 TEST(TemporaryFiles, AFailedFillLeavesNoTemporaryFile) {
     TempFolder folder;
     const std::string file = TempFolder::utf8(folder.path / "brisvan.ini");

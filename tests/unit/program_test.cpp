@@ -226,6 +226,20 @@ TEST(ProgramStart, ALaterStartAlwaysEndsWithTheMainWindowShownAndTheKeysLive) {
     }
 }
 
+// Said at the start, before anything is typed that the close could not keep; the
+// program goes on, its keys paste what the slots already hold.
+TEST(ProgramStart, ADataFolderThatCannotBeWrittenIsToldAtTheStart) {
+    TempFolder folder;
+    writeBytes(folder.path / "brisvan", "a file where the data folder should be");
+    Start s(folder.utf8(), std::nullopt, {}, false);
+    ASSERT_FALSE(s.desktop.log.empty());
+    const std::string told = "message [" + std::string(kAppTitle) + "] 数据文件夹不能写入：\n" +
+                             shownPath(dataFolderOf(folder.utf8())) + "\n原因：";
+    EXPECT_TRUE(s.desktop.log[0].starts_with(told)) << s.desktop.log[0];
+    EXPECT_NE(s.windows.find("Form3"), nullptr) << "the start goes on";
+    EXPECT_EQ(readBytes(folder.path / "brisvan"), "a file where the data folder should be");
+}
+
 TEST(ProgramStart, CopiesInOtherFoldersRunSideBySide) {
     TempFolder a, b;
     Start first(a.utf8());

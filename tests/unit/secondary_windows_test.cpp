@@ -1,6 +1,7 @@
 // The splash, help and signature page windows on the fakes: the start's hand-over,
 // links and cursors, one window of each, the skin, and windows that outlive the
 // main window.
+#include "app_title.h"
 #include "fixture.h"
 #include "forms/form_list.h"
 #include "forms/program.h"
@@ -280,11 +281,18 @@ TEST(Skin, WithoutAUsableLibraryTheLoadGoesOnAndSaysWhyOnce) {
         FakeWindow& main = s.handOver();
         EXPECT_TRUE(main.shown());
         EXPECT_EQ(main.text("Text2"), "slot two");
-        EXPECT_EQ(s.desktop.log, (Log{"skin load " + s.data() + "/SkinH"})) << "no message box";
+        // The user is told, without the load waiting for the notice to be read.
+        ASSERT_EQ(s.desktop.log.size(), 2u);
+        EXPECT_EQ(s.desktop.log[0], "skin load " + s.data() + "/SkinH");
+        EXPECT_TRUE(
+            s.desktop.log[1].starts_with("notice [" + std::string(kAppTitle) + "] 皮肤没有加载"))
+            << s.desktop.log[1];
+        EXPECT_NE(s.desktop.log[1].find("SkinH"), std::string::npos) << "with the reason";
         ASSERT_EQ(s.desktop.notes.size(), 1u);
         EXPECT_NE(s.desktop.notes[0].find("SkinH"), std::string::npos) << s.desktop.notes[0];
         main.click("Command4");
         EXPECT_EQ(s.desktop.notes.size(), 1u) << "said once";
+        EXPECT_EQ(s.desktop.log.size(), 2u) << "told once";
     }
 }
 

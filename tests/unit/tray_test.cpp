@@ -9,7 +9,7 @@ namespace {
 // tray (hidden behind the icon), Shown with icon.
 class TrayTest : public ::testing::Test, public MainWindowFixture {
   protected:
-    const std::string icon = "tray add Form1 '已最小化到托盘'";
+    const std::string icon = "tray add Form1 '星鹿仔贴吧小尾巴：已最小化到托盘'";
     Log windowLog() { return std::exchange(windows.log, {}); }
     void expectState(WindowState state, bool withIcon) {
         EXPECT_EQ(win->state(), state);
@@ -28,7 +28,7 @@ TEST_F(TrayTest, MinimisingHidesTheWindowBehindOneIcon) {
             f.win->userMinimise();
         EXPECT_EQ(f.windows.log, (Log{"minimise Form1", icon, "hide Form1"})) << button;
         EXPECT_EQ(f.win->state(), WindowState::Hidden);
-        EXPECT_EQ(f.win->trayTip, "已最小化到托盘");
+        EXPECT_EQ(f.win->trayTip, "星鹿仔贴吧小尾巴：已最小化到托盘") << "named for the program";
         // Hidden, the window still pastes.
         f.win->setText("Text1", "still here");
         f.desktop.tap(HotKey::F8);

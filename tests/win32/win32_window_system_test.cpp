@@ -12,6 +12,7 @@
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_window_system.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -611,7 +612,7 @@ TEST(Win32Layout, EveryOneLineCaptionFitsItsLabelAtEachDpi) {
         Win32Harness harness;
         WindowHandler handler;
         auto& window = harness.win32(harness.windows.load(*def, handler));
-        for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        for (UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
             RECT r{};
             GetWindowRect(window.hwnd(), &r);
             SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
@@ -655,10 +656,111 @@ TEST_F(Win32Form, TheIconComesBackWhenTheShellRestarts) {
     EXPECT_FALSE(shellDeletes(form)) << "a removed icon stays removed";
 }
 
+// Explorer also sends TaskbarCreated when the taskbar's scale changes (a display
+// scale change, docking, a remote session), while the old icon still exists.
+TEST(Win32Tray, TheIconStaysLiveWhenTheShellAnnouncesItselfOverAnExistingIcon) {
+    Win32Harness harness;
+    TrayRecorder handler;
+    auto& window = harness.win32(harness.system().load(kTestWindow, handler));
+    ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    SendMessageW(window.hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    SendMessageW(window.hwnd(), Win32Window::kTrayMessage, Win32Window::kTrayIconId,
+                 WM_LBUTTONDBLCLK);
+    EXPECT_EQ(handler.tray, std::vector<TrayMouse>{TrayMouse::LeftDoubleClick})
+        << "the double click still comes through";
+    EXPECT_TRUE(window.addTrayIcon("已最小化到托盘"));
+    const HWND hwnd = window.hwnd();
+    window.close();
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = Win32Window::kTrayIconId;
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data)) << "the close removed the one icon";
+}
+
 TEST_F(Win32Form, ClosingTheWindowTakesItsIconAway) {
     ASSERT_TRUE(window.addTrayIcon("已最小化到托盘"));
     window.close();
     EXPECT_FALSE(shellDeletes(form));
+}
+
+// A place kept from another arrangement of screens comes back onto this one.
+TEST_F(Win32Form, AWindowMovedWhereNoScreenIsComesOntoTheNearestOne) {
+    window.show();
+    harness.settle();
+    for (const TwipsPoint away : {TwipsPoint{-200000, 3000}, TwipsPoint{400000, 400000}}) {
+        window.move(away);
+        RECT r{};
+        GetWindowRect(form, &r);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONULL), &monitor))
+            << "on no screen at " << r.left << ", " << r.top;
+        EXPECT_GE(r.left, monitor.rcWork.left);
+        EXPECT_GE(r.top, monitor.rcWork.top);
+    }
+    window.move({1500, 1200}); // on the screen: exactly there
+    EXPECT_EQ(window.position(), (TwipsPoint{1500, 1200}));
+}
+
+// Windows asks for the size at the new DPI before it suggests a rectangle: the
+// size it is given is the one the window takes, so a window dragged across two
+// screens of different scales does not bounce between them.
+TEST_F(Win32Form, TheSizeAtANewDpiIsTheOneTheWindowTakes) {
+    for (UINT dpi : {120u, 168u, 192u, 96u}) {
+        SIZE size{};
+        ASSERT_TRUE(SendMessageW(form, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)))
+            << dpi;
+        RECT r{};
+        GetWindowRect(form, &r);
+        RECT suggested{r.left, r.top, r.left + size.cx, r.top + size.cy};
+        SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(form, &r);
+        EXPECT_EQ(r.right - r.left, size.cx) << dpi;
+        EXPECT_EQ(r.bottom - r.top, size.cy) << dpi;
+    }
+}
+
+// Log-off and shut-down: Windows asks every top-level window, then tells it the
+// session ends. No dialog at the end, which nobody would see; a file that could
+// not be saved holds the end, with a reason, and is named once.
+TEST(Win32SessionEnd, SavesWithoutADialogAndHoldsTheEndOnlyForWhatItCouldNotSave) {
+    for (const std::string& problems : {std::string(), std::string("xinglu2.txt 没有保存")}) {
+        SCOPED_TRACE(problems);
+        Win32Harness harness;
+        int saves = 0;
+        std::vector<std::string> told;
+        harness.windows.sessionEnd = {
+            .save =
+                [&] {
+                    ++saves;
+                    return problems;
+                },
+            .tell = [&](const std::string& text) { told.push_back(text); },
+        };
+        RecordingHandler first, second;
+        const HWND a = harness.win32(harness.windows.load(kTestWindow, first)).hwnd();
+        const HWND b = harness.win32(harness.windows.load(kTestWindow, second)).hwnd();
+        const LRESULT mayEndA = SendMessageW(a, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        const LRESULT mayEndB = SendMessageW(b, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        if (!problems.empty())
+            harness.waitUntil([&] { return !told.empty(); });
+        harness.settle();
+        EXPECT_EQ(mayEndA, problems.empty());
+        EXPECT_EQ(mayEndB, problems.empty());
+        EXPECT_EQ(told, problems.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{problems})
+            << "said once, after the question was answered";
+        EXPECT_FALSE(harness.windows.exitCode()) << "asked only: the session may go on";
+
+        SendMessageW(a, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_EQ(harness.windows.exitCode(), 0);
+        EXPECT_EQ(saves, 3) << "saved again at the end";
+        EXPECT_EQ(told.size(), problems.empty() ? 0u : 1u) << "nothing told at the end";
+        for (const auto* handler : {&first, &second})
+            EXPECT_EQ(std::count(handler->events.begin(), handler->events.end(), "unload"), 0);
+    }
 }
 
 TEST_F(Win32Form, ALineIsDrawnInItsColour) {

@@ -98,6 +98,12 @@ class FakeDesktop : public Desktop {
     // Runs while a message box is up, as the event loop of a modal box does.
     std::function<void()> whileMessageShows;
 
+  protected:
+    // "notice [caption] text" in the log; nothing waits for it.
+    void showNotice(std::string_view text, std::string_view caption) override {
+        log.push_back("notice [" + std::string(caption) + "] " + std::string(text));
+    }
+
   private:
     std::map<HotKey, bool> latched_, down_;
     std::function<void(const HotKeyPress&)> pressed_;

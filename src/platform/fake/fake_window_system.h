@@ -1,7 +1,7 @@
 #pragma once
 // Windows held as plain records of their controls' state, timers that a test
 // fires by hand, and a log of what the windows did on the screen:
-// {"minimise Form1", "tray add Form1 '已最小化到托盘'", "hide Form1"}.
+// {"minimise Form1", "tray add Form1 '星鹿仔贴吧小尾巴：已最小化到托盘'", "hide Form1"}.
 #include "platform/window_def.h"
 #include "platform/window_system.h"
 

@@ -1,6 +1,7 @@
 #include "platform/os/file_io.h"
 
 #include "platform/os/file_links.h"
+#include "platform/os/file_replace.h"
 #include "platform/os/file_sync.h"
 #include "platform/os/process.h"
 
@@ -179,6 +180,21 @@ std::optional<std::string> writeFile(std::string_view path, std::string_view byt
     return std::nullopt;
 }
 
+std::optional<std::string> probeWritable(std::string_view folder) {
+    fs::path existing = pathFromUtf8(folder);
+    std::error_code error;
+    while (!fs::exists(existing, error) && existing.has_relative_path() &&
+           existing.parent_path() != existing)
+        existing = existing.parent_path();
+    // Named as a save's temporary file: a probe that a killed start left behind is
+    // removed by a later save in that folder.
+    const std::string probe = temporaryPathFor(utf8Of(existing / "brisvan.ini"));
+    if (auto reason = writeFile(probe, ""))
+        return reason;
+    fs::remove(pathFromUtf8(probe), error);
+    return std::nullopt;
+}
+
 std::optional<std::string> replaceFile(std::string_view path, const FileFiller& fill) {
     // A link stays: its target is what gets replaced.
     std::error_code error;
@@ -208,9 +224,8 @@ std::optional<std::string> replaceFile(std::string_view path, const FileFiller& 
         return failed("写入磁盘出错");
     if (exists)
         fs::permissions(tempPath, old.permissions(), error);
-    fs::rename(tempPath, target, error);
-    if (error)
-        return failed(describeError(error));
+    if (auto reason = renameOver(tempPath, target))
+        return failed(*reason);
     removeAbandonedTemporaries(target);
     return std::nullopt;
 }

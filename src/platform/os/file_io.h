@@ -39,6 +39,11 @@ std::string temporaryPathFor(std::string_view path);
 std::optional<std::string> replaceFile(std::string_view path, const FileFiller& fill);
 std::optional<std::string> replaceFile(std::string_view path, std::string_view bytes);
 
+// Whether files can be made in the folder (or, while it does not exist, in the
+// nearest folder above it that does, where it would be made): a probe file is
+// made there and removed. The reason when it could not be made.
+std::optional<std::string> probeWritable(std::string_view folder);
+
 // Writes the bytes to a new or emptied file; the reason when it could not.
 std::optional<std::string> writeFile(std::string_view path, std::string_view bytes);
 

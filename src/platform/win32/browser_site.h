@@ -16,12 +16,16 @@ class BrowserSite : public IOleClientSite,
   public:
     // `host`: the window the control is placed in, filling its client area.
     explicit BrowserSite(HWND host) : host_(host) {}
-    virtual ~BrowserSite() = default;
+    virtual ~BrowserSite() { SetActiveObject(nullptr, nullptr); }
     BrowserSite(const BrowserSite&) = delete;
     BrowserSite& operator=(const BrowserSite&) = delete;
 
     // The control's in-place object, once active: it is placed by the host's size.
     void setInPlace(IOleInPlaceObject* object) { inPlace_ = object; }
+    // The object the control named active when it took the focus: the page's keys
+    // (Ctrl+C, Ctrl+A, Tab among its fields) reach it only through its
+    // TranslateAccelerator, before the window's dialog handling. Null when none.
+    IOleInPlaceActiveObject* activeObject() const { return active_; }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -58,7 +62,14 @@ class BrowserSite : public IOleClientSite,
     STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
     STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
     STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-    STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+    STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR) override {
+        if (object)
+            object->AddRef();
+        if (active_)
+            active_->Release();
+        active_ = object;
+        return S_OK;
+    }
     STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
     STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
     STDMETHODIMP RemoveMenus(HMENU) override { return E_NOTIMPL; }
@@ -93,7 +104,8 @@ class BrowserSite : public IOleClientSite,
   private:
     LONG refs_ = 1;
     HWND host_;
-    IOleInPlaceObject* inPlace_ = nullptr; // not held: the control owns it
+    IOleInPlaceObject* inPlace_ = nullptr;      // not held: the control owns it
+    IOleInPlaceActiveObject* active_ = nullptr; // held until the control names another
 };
 
 // DWebBrowserEvents2: refuses new windows (window.open, links to a new window),

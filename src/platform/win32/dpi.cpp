@@ -43,6 +43,18 @@ UINT dpiOf(HWND hwnd) {
     return screenDpi();
 }
 
+UINT trayDpi() {
+    // A per-monitor aware program's system metrics stay at the DPI of the sign-in;
+    // the taskbar is drawn at its monitor's current one.
+    if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) {
+        using GetDpi = UINT(WINAPI*)(HWND);
+        if (auto get = user32<GetDpi>("GetDpiForWindow"))
+            if (const UINT dpi = get(taskbar))
+                return dpi;
+    }
+    return screenDpi();
+}
+
 RECT windowRectFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
     RECT r{0, 0, client.cx, client.cy};
     using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);

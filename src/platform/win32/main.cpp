@@ -4,19 +4,67 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "store/data_folder.h"
 
 #include <commctrl.h>
 #include <exception>
 #include <ole2.h>
+#include <string>
 #include <windows.h>
 
 namespace {
 
+// A path as one spelling: long names, lower case, a separator at the end.
+std::wstring comparable(const std::wstring& path) {
+    std::wstring longName(32768, L'\0');
+    const DWORD n = GetLongPathNameW(path.c_str(), longName.data(), DWORD(longName.size()));
+    longName.resize(n > 0 && n < longName.size() ? n : 0);
+    if (longName.empty())
+        longName = path;
+    CharLowerBuffW(longName.data(), DWORD(longName.size()));
+    if (!longName.empty() && longName.back() != L'\\')
+        longName += L'\\';
+    return longName;
+}
+
+// Explorer runs a program opened inside a zip from a copy of that one file in the
+// temporary folder (so do the archivers): its data folder would go with the copy,
+// and its skin was never there.
+bool runFromTheTemporaryFolder(HINSTANCE instance) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring program(32768, L'\0');
+    const DWORD m = GetModuleFileNameW(instance, program.data(), DWORD(program.size()));
+    if (n == 0 || n > MAX_PATH || m == 0 || m >= program.size())
+        return false;
+    program.resize(m);
+    program.resize(program.find_last_of(L"\\/") + 1);
+    return comparable(program).starts_with(comparable(temp));
+}
+
 int runProgram(HINSTANCE instance) {
+    if (runFromTheTemporaryFolder(instance)) {
+        MessageBoxW(
+            nullptr,
+            L"本程序是直接从压缩包里打开的，它现在在临时文件夹中运行：这样小尾巴无法保存，"
+            L"皮肤也没有加载。\n\n请先把整个压缩包解压到一个文件夹（在压缩包上点右键，选"
+            L"“全部解压缩”），例如桌面，再运行解压出来的 xinglu-tail.exe。\n\n程序没有启动。",
+            tail::win32::widen(tail::kAppTitle).c_str(), MB_OK | MB_ICONWARNING);
+        return 1;
+    }
     try {
         tail::Win32Desktop desktop(instance);
         tail::Win32WindowSystem windows(instance, tail::kAppTitle);
         tail::Program program(desktop, windows);
+        windows.sessionEnd = {
+            .save =
+                [&program] {
+                    const auto problems = program.form1().saveFiles();
+                    return problems.empty() ? std::string() : tail::saveProblemsMessage(problems);
+                },
+            .tell =
+                [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+        };
         program.start();
         return windows.run();
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/wide.h"
 
+#include <cwchar>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -90,6 +92,12 @@ class Browser {
             inPlace_->SetObjectRects(&r, &r);
     }
 
+    // Offers a key message to the page; true when the page took it.
+    bool translate(MSG& msg) {
+        IOleInPlaceActiveObject* active = site_ ? site_->activeObject() : nullptr;
+        return active && active->TranslateAcceleratorW(&msg) == S_OK;
+    }
+
     void focus() {
         RECT r{};
         GetClientRect(host_, &r);
@@ -114,8 +122,10 @@ class Browser {
             if (siteSet_)
                 object_->SetClientSite(nullptr);
         }
-        if (site_)
+        if (site_) {
             site_->setInPlace(nullptr);
+            site_->SetActiveObject(nullptr, nullptr); // the control holds the site, too
+        }
         inPlace_.reset();
         web_.reset();
         object_.reset();
@@ -198,6 +208,23 @@ HWND createBrowser(HINSTANCE instance, HWND parent, UINT id) {
         throw std::runtime_error("this system cannot create a web browser control");
     }
     return host;
+}
+
+bool translateBrowserKey(MSG& msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)
+        return false;
+    // The control's own windows lie inside its host: look for the host above them.
+    for (HWND w = msg.hwnd; w; w = GetParent(w)) {
+        wchar_t name[std::size(kHostClass) + 1] = L"";
+        if (GetClassNameW(w, name, static_cast<int>(std::size(name))) &&
+            std::wcscmp(name, kHostClass) == 0) {
+            Browser* browser = browserOf(w);
+            return browser && browser->translate(msg);
+        }
+        if (!(GetWindowLongW(w, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return false;
 }
 
 void navigateBrowser(HWND host, std::string_view url) {

@@ -12,6 +12,11 @@ namespace tail::win32 {
 // std::runtime_error, leaving nothing behind, when the system cannot create one.
 HWND createBrowser(HINSTANCE instance, HWND parent, UINT id);
 
+// Offers a key message to the page of the browser whose window it is for, as the
+// message loop must before the dialog handling (which would take Tab, and Enter
+// and Escape): true when the page took it, and the message is done.
+bool translateBrowserKey(MSG& msg);
+
 // Starts loading the page in the browser of a window from createBrowser and
 // returns at once.
 void navigateBrowser(HWND browser, std::string_view url);

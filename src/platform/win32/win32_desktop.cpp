@@ -1,8 +1,10 @@
 #include "platform/win32/win32_desktop.h"
 
+#include "app_title.h"
 #include "platform/win32/message_filter.h"
 #include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
+#include "store/data_folder.h"
 #include "store/tail_files.h"
 #include "store/web_address.h"
 
@@ -29,6 +31,16 @@ constexpr UINT kCameForwardMsg = WM_APP + 3;
 // closing, which holds the folder meanwhile; and how often it looks around.
 constexpr ULONGLONG kClaimWaitMs = 60'000;
 constexpr DWORD kClaimStepMs = 50;
+// After this long without an answer the user is told what the start waits for: a
+// start that shows nothing for longer looks as if it had not happened.
+constexpr ULONGLONG kClaimSilentMs = 5'000;
+
+std::wstring notAnsweringText(std::string_view dataFolder) {
+    return win32::widen("另一个正在运行的" + std::string(kAppTitle) +
+                        "没有响应，它用的是同一个数据文件夹：\n" + shownPath(dataFolder) +
+                        "\n\n它可能正在关闭，正等你回答它的提示；也可能卡住了。本次启动会等它结束后"
+                        "自动接着运行（最多等一分钟）。\n\n点“取消”不再等待，本次不启动。");
+}
 
 DWORD processOf(HWND hwnd) {
     DWORD pid = 0;
@@ -484,8 +496,20 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart ano
     // never answers. Every window of that name is knocked on once, also one that
     // appears meanwhile (a start that takes the claim before this one).
     std::vector<HWND> knocked{hwnd_};
-    const ULONGLONG deadline = GetTickCount64() + kClaimWaitMs;
+    const ULONGLONG started = GetTickCount64();
+    const ULONGLONG deadline = started + kClaimWaitMs;
+    std::unique_ptr<win32::NoticeBox> waiting; // what the start waits for, once it is long
     for (;;) {
+        if (!waiting && GetTickCount64() - started >= kClaimSilentMs)
+            waiting = std::make_unique<win32::NoticeBox>(notAnsweringText(dataFolder),
+                                                         win32::widen(kAppTitle),
+                                                         MB_OKCANCEL | MB_ICONINFORMATION);
+        if (waiting && waiting->answer() == IDCANCEL) {
+            SetWindowTextW(hwnd_, L"");
+            if (claim)
+                CloseHandle(claim);
+            return false;
+        }
         for (HWND other = nullptr;
              (other = FindWindowExW(HWND_MESSAGE, other, kClassName, name.c_str()));) {
             if (std::find(knocked.begin(), knocked.end(), other) != knocked.end())
@@ -510,8 +534,14 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart ano
         const bool answered =
             PeekMessageW(&answer, hwnd_, kCameForwardMsg, kCameForwardMsg, PM_REMOVE);
         if (answered || GetTickCount64() >= deadline) {
-            if (!answered)
+            waiting.reset();
+            if (!answered) {
                 note("another copy uses " + std::string(dataFolder) + " but does not answer");
+                messageBox("另一个正在运行的" + std::string(kAppTitle) +
+                               "一分钟内没有响应，本次没有启动。\n\n请在任务管理器中结束它，再启动"
+                               "本程序。",
+                           kAppTitle);
+            }
             SetWindowTextW(hwnd_, L"");
             if (claim)
                 CloseHandle(claim);
@@ -523,6 +553,11 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart ano
 std::unique_ptr<SkinLibrary> Win32Desktop::loadSkinLibrary(std::string_view pathWithoutSuffix,
                                                            std::string& why) {
     return loadSkinDll(pathWithoutSuffix, why);
+}
+
+void Win32Desktop::showNotice(std::string_view text, std::string_view caption) {
+    notices_.push_back(std::make_unique<win32::NoticeBox>(win32::widen(text), win32::widen(caption),
+                                                          MB_OK | MB_ICONINFORMATION));
 }
 
 void Win32Desktop::note(std::string_view text) {

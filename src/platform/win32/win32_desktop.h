@@ -4,11 +4,14 @@
 // the claim on the data folder (a named mutex and a message-only window that
 // later starts knock on).
 #include "platform/desktop.h"
+#include "platform/win32/notice_box.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace tail {
@@ -55,6 +58,10 @@ class Win32Desktop : public Desktop {
     // the same for every way of writing the folder's path.
     static std::wstring claimName(std::string_view dataFolder);
 
+  protected:
+    // A message box on a thread of its own; taken down when the program ends.
+    void showNotice(std::string_view text, std::string_view caption) override;
+
   private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
@@ -81,6 +88,7 @@ class Win32Desktop : public Desktop {
     std::wstring pending_;        // the text put on the clipboard, rendered on request
     HANDLE claim_ = nullptr;      // the data folder's mutex, while this copy has it
     AnotherStart anotherStart_;
+    std::vector<std::unique_ptr<win32::NoticeBox>> notices_;
 };
 
 } // namespace tail

@@ -71,45 +71,58 @@ void Win32Window::trackMenu(Control& menu) {
     PostMessageW(hwnd_, WM_NULL, 0, 0);
 }
 
-bool Win32Window::notifyTray(bool add) {
+bool Win32Window::notifyTray(DWORD message) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = hwnd_;
     data.uID = kTrayIconId;
-    if (add) {
+    if (message != NIM_DELETE) {
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = kTrayMessage;
         data.hIcon = trayIcon_;
         wcsncpy(data.szTip, trayTip_.c_str(), std::size(data.szTip) - 1);
     }
-    return Shell_NotifyIconW(add ? NIM_ADD : NIM_DELETE, &data) != 0;
+    return Shell_NotifyIconW(message, &data) != 0;
+}
+
+void Win32Window::loadTrayIcon() {
+    // The program's icon at the tray's size; a build without it shows Windows' own.
+    const UINT dpi = win32::trayDpi();
+    HICON icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               win32::metric(SM_CXSMICON, dpi),
+                                               win32::metric(SM_CYSMICON, dpi), 0));
+    if (!icon)
+        icon = CopyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(32512))); // IDI_APPLICATION
+    if (!icon)
+        return; // the one it had stays
+    if (trayIcon_)
+        DestroyIcon(trayIcon_);
+    trayIcon_ = icon;
 }
 
 bool Win32Window::showTrayIcon(std::string_view tip) {
     if (trayShown_)
         return true; // never a second one
-    if (!trayIcon_) {
-        // The program's icon at the tray's size; a build without it shows Windows' own.
-        trayIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                  win32::metric(SM_CXSMICON, dpi_),
-                                                  win32::metric(SM_CYSMICON, dpi_), 0));
-        if (!trayIcon_)
-            trayIcon_ = CopyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(32512))); // IDI_APPLICATION
-    }
+    loadTrayIcon();  // the tray's size may have changed since the last time
     trayTip_ = win32::widen(tip);
-    trayShown_ = notifyTray(true);
+    trayShown_ = notifyTray(NIM_ADD);
     return trayShown_;
 }
 
 void Win32Window::hideTrayIcon() {
     if (std::exchange(trayShown_, false))
-        notifyTray(false);
+        notifyTray(NIM_DELETE);
 }
 
 void Win32Window::shellRestarted() {
-    // The new shell knows no icon: ours comes back.
-    if (trayShown_)
-        trayShown_ = notifyTray(true);
+    if (!trayShown_)
+        return;
+    // Explorer sends this when it restarts, which forgets every icon, and also when
+    // the taskbar's scale changes (a display-scale change, docking, a remote
+    // session), where the old icon still exists and an add fails: the icon is then
+    // updated in place. Either way it is drawn again at the tray's new size.
+    loadTrayIcon();
+    trayShown_ = notifyTray(NIM_ADD) || notifyTray(NIM_MODIFY);
 }
 
 } // namespace tail

@@ -89,6 +89,23 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// A place kept from another arrangement of screens (a laptop undocked, a projector
+// gone) may be on none of them now: the rectangle moves into the nearest screen's
+// work area, as far as it takes. One that shows on a screen stays where it is.
+RECT onAScreen(RECT r) {
+    if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
+        return r;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const LONG width = r.right - r.left, height = r.bottom - r.top;
+    const LONG left = std::clamp(r.left, work.left, std::max(work.left, work.right - width));
+    const LONG top = std::clamp(r.top, work.top, std::max(work.top, work.bottom - height));
+    OffsetRect(&r, left - r.left, top - r.top);
+    return r;
+}
+
 } // namespace
 
 Win32Window::Win32Window(Win32WindowSystem& system, HINSTANCE instance, const WindowDef& def,
@@ -517,6 +534,17 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED)
             resized(wp == SIZE_MINIMIZED);
         break;
+    case WM_GETDPISCALEDSIZE: {
+        // The size at the new DPI is the table's, as WM_DPICHANGED will make it:
+        // Windows then proposes the right rectangle, and a window dragged across
+        // screens of different scales does not jump back and forth.
+        const UINT dpi = static_cast<UINT>(wp);
+        const int d = static_cast<int>(dpi);
+        const SIZE client{MulDiv(def().clientWidth, d, 1440), MulDiv(def().clientHeight, d, 1440)};
+        const RECT frame = win32::windowRectFor(client, style_, exStyle_, dpi);
+        *reinterpret_cast<SIZE*>(lp) = {frame.right - frame.left, frame.bottom - frame.top};
+        return TRUE;
+    }
     case WM_DPICHANGED:
         dpi_ = HIWORD(wp);
         layout(dpi_);
@@ -526,11 +554,9 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         close();
         return 0;
     case WM_QUERYENDSESSION:
-        return TRUE;
+        return system_.sessionMayEnd(hwnd_) ? TRUE : FALSE;
     case WM_ENDSESSION:
-        // Log-off or shut-down: unloaded as at a close, so the slots are saved.
-        if (wp)
-            close();
+        system_.sessionEnds(hwnd_, wp != 0);
         return 0;
     case WM_DESTROY:
         hideTrayIcon(); // a program that ends leaves no icon behind
@@ -689,8 +715,13 @@ TwipsPoint Win32Window::windowPosition() const {
 
 void Win32Window::moveWindow(TwipsPoint to) {
     const int d = static_cast<int>(dpi_);
-    SetWindowPos(hwnd_, nullptr, MulDiv(to.left, d, 1440), MulDiv(to.top, d, 1440), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    OffsetRect(&r, MulDiv(to.left, d, 1440) - r.left, MulDiv(to.top, d, 1440) - r.top);
+    // Only a normal window: a minimised one stands far off the screen on purpose.
+    if (!IsIconic(hwnd_))
+        r = onAScreen(r);
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::destroyWindow() {

@@ -100,7 +100,10 @@ class Win32Window : public Window {
     // A check box the user clicked, before its handler runs.
     void clickedCheckBox(const Control& c);
     void trackMenu(Control& menu);
-    bool notifyTray(bool add);
+    // NIM_ADD, NIM_MODIFY or NIM_DELETE for the window's icon; true when the shell took it.
+    bool notifyTray(DWORD message);
+    // The icon at the tray's current size.
+    void loadTrayIcon();
     void shellRestarted();
     static TrayMouse trayMouse(UINT message);
     void resized(bool iconic);

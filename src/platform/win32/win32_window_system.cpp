@@ -1,6 +1,7 @@
 #include "platform/win32/win32_window_system.h"
 
 #include "platform/win32/wide.h"
+#include "platform/win32/win32_browser.h"
 #include "platform/win32/win32_window.h"
 
 #include <algorithm>
@@ -92,6 +93,10 @@ int Win32WindowSystem::run() {
         HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
         const bool ours = root && std::any_of(windows_.begin(), windows_.end(),
                                               [root](auto& w) { return w->hwnd() == root; });
+        if (win32::translateBrowserKey(msg)) {
+            dead_.clear();
+            continue;
+        }
         if (!ours || !IsDialogMessageW(root, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

@@ -35,6 +35,23 @@ class Win32WindowSystem : public WindowSystem {
     // replaced (tests record it instead).
     std::function<void(const std::string& message)> reportFailure;
 
+    // The end of the user's session (log-off, shut-down, an update's restart).
+    // `save` writes what the windows hold, with no message, and returns what could
+    // not be written in words for the user ("" when everything was); `tell` shows
+    // that. Without `save`, the session's end closes the windows as the user would.
+    struct SessionEnd {
+        std::function<std::string()> save;
+        std::function<void(const std::string& text)> tell;
+    } sessionEnd;
+    // WM_QUERYENDSESSION to one of the windows: saves, and lets the session end
+    // when everything was written. Otherwise the window holds the end with the
+    // reason that Windows shows beside the program's name, and the program says
+    // which files were not saved once the handler has returned.
+    bool sessionMayEnd(HWND window);
+    // WM_ENDSESSION: the session ends (`ending`) or goes on after all. At its end
+    // the program saves once more and ends without a dialog: none would be seen.
+    void sessionEnds(HWND window, bool ending);
+
   protected:
     void quit(int code) override { PostQuitMessage(code); }
     void showFailure(std::string_view what, const std::string& message) override;
@@ -51,6 +68,7 @@ class Win32WindowSystem : public WindowSystem {
     std::map<UINT_PTR, std::function<void()>> singleShots_;
     std::vector<std::unique_ptr<Win32Window>> windows_;
     std::vector<std::unique_ptr<Win32Window>> dead_; // freed outside their window procedure
+    bool sessionHeld_ = false;                       // a window holds the session's end; told once
 };
 
 } // namespace tail

@@ -198,6 +198,19 @@ void X11Desktop::openUrl(std::string_view url) {
         QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
 }
 
+void X11Desktop::showNotice(std::string_view text, std::string_view caption) {
+    auto* box = new QMessageBox(
+        QMessageBox::Information,
+        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A message box is application modal unless told otherwise: the program's
+    // windows stay usable while this one is up.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void X11Desktop::messageBox(std::string_view text, std::string_view caption) {
     QMessageBox box(QMessageBox::NoIcon,
                     QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),

@@ -38,6 +38,10 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     void note(std::string_view text) override;
     bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
 
+  protected:
+    // A message box that is not modal: it goes away with its OK button.
+    void showNotice(std::string_view text, std::string_view caption) override;
+
   private:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
     // True while some client, this one included, owns the CLIPBOARD.
