@@ -1,5 +1,6 @@
 #include "slots/hotkey_poller.h"
 
+#include "app_title.h"
 #include "platform/desktop.h"
 #include "platform/window_system.h"
 
@@ -85,10 +86,17 @@ void HotkeyPoller::followText(const TailSlot& slot) {
     // Refused: the key is only watched, as the other keys are; the next change of
     // the text tries again.
     taken = desktop_.takeKey(slot.hotkey, true);
-    if (!taken && !std::exchange(refusalNoted_, true))
+    if (!taken && !std::exchange(refusalNoted_, true)) {
         desktop_.note(nameOf(slot) +
                       " cannot be taken from other programs (another program has it): it is "
                       "watched only, and a program with a menu may open its menu on it");
+        // What the user sees change: a menu may open on the key.
+        desktop_.notice(nameOf(slot) + " 键已被另一个程序占用。本程序仍会在按下 " + nameOf(slot) +
+                            " 时粘贴第三格的小尾巴，但正在用的程序也会收到这个键，"
+                            "可能会先打开它的菜单；松开 " +
+                            nameOf(slot) + " 后才粘贴。",
+                        kAppTitle);
+    }
 }
 
 void HotkeyPoller::pressed(const HotKeyPress& press) {

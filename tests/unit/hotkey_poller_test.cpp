@@ -616,6 +616,11 @@ TEST_F(HotkeyPollerTest, F10HeldByAnotherProgramIsWatchedAndNotedOnce) {
         << "each change with text tries again";
     ASSERT_EQ(desktop.notes.size(), 1u);
     EXPECT_NE(desktop.notes[0].find("F10"), std::string::npos) << desktop.notes[0];
+    const auto notices = std::count_if(desktop.log.begin(), desktop.log.end(), [](const auto& l) {
+        return l.starts_with("notice [") && l.find("F10 键已被另一个程序占用") != std::string::npos;
+    });
+    EXPECT_EQ(notices, 1) << "the user is told once, where the user sees it";
+    desktop.log.clear();
     desktop.tap(HotKey::F10);
     serve();
     EXPECT_EQ(desktop.log, (Log{"clipboard 'again'", "send ^v"})) << "still pasted";

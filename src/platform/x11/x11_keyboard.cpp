@@ -128,8 +128,8 @@ struct X11Keyboard::Impl {
         // A key held repeats: presses while down, or (core events without detectable
         // repeat) a release and a press at the same moment. A key not heard of for
         // longer than a repeat takes was let go unseen (on another virtual terminal).
-        const bool repeat = (key->down && time - lastAt <= kRepeatGapMs) ||
-                            (time != 0 && time == key->releasedAt);
+        const bool repeat =
+            (key->down && time - lastAt <= kRepeatGapMs) || (time != 0 && time == key->releasedAt);
         key->down = true;
         if (repeat)
             return;
