@@ -29,7 +29,7 @@ class PressedF8Desktop : public Desktop {
 
     void press() {
         if (pressed_)
-            pressed_({HotKey::F8, 0, real_.focusedWindow(), false});
+            pressed_({HotKey::F8, 0, 0, false}); // its window not known: any will do
     }
 
     std::uint16_t keyState(HotKey key) override {
