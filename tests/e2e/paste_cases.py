@@ -289,6 +289,13 @@ class HeldUpCases:
         for name, seconds, moved, pastes in self.CASES:
             with self.subTest(name):
                 x.activate(run.target_window)
+                # F9 (slot 2 is empty) reaches the target before the program is held
+                # up: under Wine a program held up in the middle of the target's
+                # activation would hold up the target's keys too.
+                probes = run.record()["events"].count("F9")
+                self.press("F9")
+                self.wait_record(lambda r: r["events"].count("F9") > probes,
+                                 "the target takes keys")
                 before = run.record()
                 wanted = len(before["pastes"]) + pastes
                 elsewhere = len(other.record()["pastes"])
