@@ -46,10 +46,12 @@ class PressedF8Desktop : public Desktop {
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
         return real_.readClipboardText(std::move(done));
     }
-    void sendChord(Chord c) override {
-        real_.sendChord(c);
+    std::string clipboardHolder() override { return real_.clipboardHolder(); }
+    bool sendChord(Chord c) override {
+        const bool sent = real_.sendChord(c);
         if (c == Chord::CtrlV)
             pasted = Clock::now();
+        return sent;
     }
     bool onPasteFetched(std::function<void()> f) override {
         return real_.onPasteFetched(std::move(f));

@@ -90,7 +90,7 @@ class Form1 : public WindowHandler {
     Window* window_ = nullptr;
     // Made once the load has read the files: no key is watched before.
     std::unique_ptr<HotkeyPoller> poller_;
-    PasteIn pasteIn_{desktop_};
+    PasteIn pasteIn_{desktop_, windows_};
     // A tail file that stopped the start; nothing is saved at the unload then.
     std::optional<FileProblem> loadProblem_;
     // From the start of the close (or of the tray menu's exit) to its end. A message

@@ -18,7 +18,8 @@ enum class HotKey : int { F8 = 0x77, F9 = 0x78, F10 = 0x79 };
 enum class Chord { CtrlV, CtrlEnter };
 
 // How putting text on the clipboard went. Busy: another program holds the
-// clipboard open for the moment, worth another try shortly.
+// clipboard open for the moment, worth another try shortly (clipboardHolder()
+// names it).
 enum class ClipboardSet { Done, Busy, Failed };
 
 // A top-level window as the desktop names it.
@@ -41,7 +42,8 @@ struct HotKeyPress {
 struct ClipboardText {
     enum class Status {
         Text,       // `text` is the clipboard's text, "" when it holds none
-        Unreadable, // another program holds it open, or its owner never answered
+        Busy,       // another program holds it open for the moment: worth another try
+        Unreadable, // its owner never answered
         TooLarge,   // more characters than a tail file holds bytes: it would not fit
     };
     Status status = Status::Text;
@@ -100,9 +102,16 @@ class Desktop {
     using ClipboardReader = std::function<void(ClipboardText)>;
     [[nodiscard]] virtual std::unique_ptr<ClipboardRead>
     readClipboardText(ClipboardReader done) = 0;
+    // The program that holds the clipboard open now, by its file name ("app.exe");
+    // "" when none does or it cannot be named. Told to the user when the clipboard
+    // stays busy.
+    virtual std::string clipboardHolder() = 0;
 
     // Injects the chord into the window that has the keyboard focus; returns at once.
-    virtual void sendChord(Chord chord) = 0;
+    // False when it was not sent: that window's program runs with higher rights than
+    // this one (on Windows, as administrator), and its desktop would drop the keys
+    // without a word.
+    virtual bool sendChord(Chord chord) = 0;
 
     // Takes the key from the focused application (take) or gives it back (!take).
     // A taken key, pressed without Ctrl, Alt or Shift (with any lock key on),

@@ -3,6 +3,7 @@
 #include "app_title.h"
 #include "platform/desktop.h"
 #include "platform/window_system.h"
+#include "slots/busy_clipboard.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -37,6 +38,12 @@ std::size_t i(const TailSlot& slot) {
 std::string nameOf(const TailSlot& slot) {
     return std::string(hotKeyName(slot.hotkey));
 }
+
+// Windows drops keys sent to a program that runs as administrator, without a word.
+constexpr std::string_view kAboveNotice =
+    "当前窗口的程序是以管理员身份运行的，本程序没有权限往里面发送按键，所以没有粘贴。"
+    "小尾巴已经放在剪贴板上了：请在那个窗口里按 Ctrl+V 粘贴；"
+    "或者把本程序也以管理员身份运行（右键 xinglu-tail.exe，选“以管理员身份运行”）。";
 
 } // namespace
 
@@ -199,12 +206,7 @@ void HotkeyPoller::serveQueue() {
         // Another program has the key: its grab, active while the key is down, would
         // take the Ctrl+V too. The paste goes once the key is up.
         if (slot.takesKey && !taken_[i(slot)] && (desktop_.keyState(slot.hotkey) & kKeyDown)) {
-            queue_.push_front(paste);
-            retrying_ = true;
-            later(kKeyUpCheckMs, [this] {
-                retrying_ = false;
-                serveQueue();
-            });
+            retryLater(paste, kKeyUpCheckMs);
             return;
         }
         // The last paste may not have read the clipboard yet: another text waits for
@@ -215,22 +217,39 @@ void HotkeyPoller::serveQueue() {
             return; // fetched() goes on
         }
         const ClipboardSet set = desktop_.setClipboardText(text);
-        if (set == ClipboardSet::Busy && ++paste.busyTries < kClipboardTries) {
-            queue_.push_front(paste);
-            retrying_ = true;
-            later(kClipboardRetryMs, [this] {
-                retrying_ = false;
-                serveQueue();
-            });
-            return;
+        if (set == ClipboardSet::Busy) {
+            const long long now = windows_.monotonicMs();
+            if (paste.busySince < 0)
+                paste.busySince = now;
+            if (now - paste.busySince < kBusyClipboardWaitMs) {
+                retryLater(paste, kBusyClipboardRetryMs);
+                return;
+            }
+            tellClipboardBusy(desktop_, nameOf(slot) + " not pasted",
+                              "这次按键没有粘贴，请稍后再按一次。");
         }
         // Never paste what the clipboard held before.
         if (set != ClipboardSet::Done)
             continue;
         // Armed before Ctrl+V, so that a quick read is not missed.
         expectFetch(std::move(text), form_.value(slot.check) == 1, focus);
-        desktop_.sendChord(Chord::CtrlV);
+        if (!desktop_.sendChord(Chord::CtrlV)) {
+            cancelFetch();
+            desktop_.note(nameOf(slot) + ": the focused window runs with higher rights than "
+                                         "the program, which cannot send it keys: the text is "
+                                         "on the clipboard, not pasted");
+            desktop_.notice(kAboveNotice, kAppTitle);
+        }
     }
+}
+
+void HotkeyPoller::retryLater(Paste paste, int ms) {
+    queue_.push_front(paste);
+    retrying_ = true;
+    later(ms, [this] {
+        retrying_ = false;
+        serveQueue();
+    });
 }
 
 void HotkeyPoller::expectFetch(std::string text, bool posting, WindowId window) {
@@ -245,13 +264,17 @@ void HotkeyPoller::expectFetch(std::string text, bool posting, WindowId window) 
     windows_.singleShot(seen || !posting ? kFetchWaitMs : kPostWithoutFetchMs, std::move(done));
 }
 
+void HotkeyPoller::cancelFetch() {
+    ++fetchGeneration_; // the wait's ends, the fetch or the bound, come to nothing
+    desktop_.onPasteFetched({});
+    fetch_.reset();
+}
+
 void HotkeyPoller::fetched(unsigned generation) {
     if (!fetch_ || generation != fetchGeneration_)
         return;
-    ++fetchGeneration_; // the wait's other end, the fetch or the bound, comes to nothing
-    desktop_.onPasteFetched({});
     const Fetch done = std::move(*fetch_);
-    fetch_.reset();
+    cancelFetch();
     if (!done.posting) {
         serveQueue();
         return;

@@ -19,10 +19,10 @@ class Window;
 class WindowSystem;
 
 // A desktop that tells of each press has it served at once (a chord's keys together),
-// into the window it was pressed in; a key held down pastes again every interval of the form's timer from
-// its press. The timer itself then stays stopped, so nothing wakes the program while
-// no key is down. A desktop that cannot tell of presses has the keys read at every
-// tick of the timer instead.
+// into the window it was pressed in; a key held down pastes again every interval of the form's
+// timer from its press. The timer itself then stays stopped, so nothing wakes the program while no
+// key is down. A desktop that cannot tell of presses has the keys read at every tick of the timer
+// instead.
 //
 // Keys pressed together are served in slot order, each paste fetched before the next
 // slot replaces the clipboard. A slot that takes its key (F10) has it taken from the
@@ -42,10 +42,6 @@ class HotkeyPoller {
     // Where the desktop cannot see the fetch: how long a target takes to handle the
     // Ctrl+V, before the take-in time begins.
     static constexpr int kPostWithoutFetchMs = 250;
-    // Another program may hold the clipboard open for a moment: the slot is
-    // tried again after a short pause, and given up after this many tries.
-    static constexpr int kClipboardRetryMs = 10;
-    static constexpr int kClipboardTries = 5;
     // How often a paste looks whether the key another program has taken is up yet.
     static constexpr int kKeyUpCheckMs = 20;
     // A press the program hears of this long after it was made (or a tick this long
@@ -76,7 +72,7 @@ class HotkeyPoller {
     struct Paste {
         const TailSlot* slot;
         WindowId window;
-        int busyTries = 0; // the clipboard found busy
+        long long busySince = -1; // when the clipboard was first found busy for it
     };
 
     // The last paste injected, until it has read the clipboard (or the bound passed).
@@ -90,7 +86,10 @@ class HotkeyPoller {
     void repeat(std::size_t slot, unsigned generation, WindowId window);
     void serveSoon();
     void serveQueue();
+    // Serves the paste at the head of the queue again after `ms`.
+    void retryLater(Paste paste, int ms);
     void expectFetch(std::string text, bool posting, WindowId window);
+    void cancelFetch();
     void fetched(unsigned generation);
     // Runs `then` after `ms`, unless the poller has gone.
     void later(int ms, std::function<void()> then);

@@ -3,6 +3,7 @@
 #include "app_title.h"
 #include "platform/desktop.h"
 #include "platform/window_system.h"
+#include "slots/busy_clipboard.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
 
@@ -31,21 +32,44 @@ void toggleLock(Window& form, const TailSlot& slot) {
     form.setEnabled(slot.text, unlock);
 }
 
-PasteIn::PasteIn(Desktop& desktop) : desktop_(desktop) {}
+PasteIn::PasteIn(Desktop& desktop, WindowSystem& windows) : desktop_(desktop), windows_(windows) {}
 
 PasteIn::~PasteIn() = default;
 
 void PasteIn::start(Window& form, const TailSlot& slot) {
-    auto& read = reads_[static_cast<std::size_t>(slot.number - 1)];
-    read.reset(); // a second click: the clipboard of now counts
+    const auto n = static_cast<std::size_t>(slot.number - 1);
+    reads_[n].reset(); // a second click: the clipboard of now counts
+    read(form, slot, ++generations_[n], form.text(slot.text), -1);
+}
+
+void PasteIn::read(Window& form, const TailSlot& slot, unsigned generation, std::string before,
+                   long long since) {
+    const auto n = static_cast<std::size_t>(slot.number - 1);
     // The slot changes only once the text is in: a clipboard another program holds
     // open, or whose owner never answers, must not cost the slot its text.
     auto pending = desktop_.readClipboardText(
-        [this, &form, &slot, before = form.text(slot.text)](ClipboardText answer) {
+        [this, &form, &slot, generation, before, since](ClipboardText answer) {
             using Status = ClipboardText::Status;
             // What the user typed meanwhile is newer than the click.
             if (answer.status == Status::Unreadable || form.text(slot.text) != before)
                 return;
+            if (answer.status == Status::Busy) {
+                const long long now = windows_.monotonicMs();
+                const long long first = since < 0 ? now : since;
+                if (now - first >= kBusyClipboardWaitMs) {
+                    tellClipboardBusy(desktop_, "paste-in of slot " + std::to_string(slot.number),
+                                      "“粘贴入内”没有读到剪贴板，小尾巴没有改变，请稍后再点一次。");
+                    return;
+                }
+                windows_.singleShot(kBusyClipboardRetryMs, [self = std::weak_ptr(self_), &form,
+                                                            &slot, generation, before, first] {
+                    const auto alive = self.lock();
+                    const auto n = static_cast<std::size_t>(slot.number - 1);
+                    if (alive && (*alive)->generations_[n] == generation)
+                        (*alive)->read(form, slot, generation, before, first);
+                });
+                return;
+            }
             if (answer.status == Status::TooLarge || !fitsInTailFile(answer.text)) {
                 desktop_.messageBox(pasteInTooLargeMessage(slot.number), kAppTitle);
                 return;
@@ -55,12 +79,14 @@ void PasteIn::start(Window& form, const TailSlot& slot) {
     // Answered at once, the read is over; a click meanwhile (behind a message box)
     // may have started another.
     if (pending)
-        read = std::move(pending);
+        reads_[n] = std::move(pending);
 }
 
 void PasteIn::giveUp() {
     for (auto& read : reads_)
         read.reset();
+    for (unsigned& generation : generations_)
+        ++generation; // a try waiting for a busy clipboard comes to nothing
 }
 
 void showCheckValues(const Window& form, Desktop& desktop) {

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tail {
 
 class Window;
+class WindowSystem;
 
 // The lock button's caption names what the next press does.
 inline constexpr std::string_view kUnlockCaption = "开锁"; // the slot is locked
@@ -27,12 +29,14 @@ void toggleLock(Window& form, const TailSlot& slot);
 // on the clipboard empties the slot. The clipboard itself is left unchanged. The
 // text may come in after the click (another program owns the clipboard), and each
 // slot's read is its own: a click on another slot leaves it going, a second click
-// on the same slot starts it again. The slot keeps its text when the clipboard
-// cannot be read, when its text would make a tail file the next start refuses (the
-// user is told), and when the user has changed the slot since the click.
+// on the same slot starts it again. A clipboard another program holds open is asked
+// again for a moment. The slot keeps its text when the clipboard cannot be read (the
+// user is told when it stayed busy), when its text would make a tail file the next
+// start refuses (the user is told), and when the user has changed the slot since the
+// click.
 class PasteIn {
   public:
-    explicit PasteIn(Desktop& desktop);
+    PasteIn(Desktop& desktop, WindowSystem& windows);
     ~PasteIn();
     PasteIn(const PasteIn&) = delete;
     PasteIn& operator=(const PasteIn&) = delete;
@@ -43,8 +47,18 @@ class PasteIn {
     void giveUp();
 
   private:
+    // One try at the read: `before` is the slot's text at the click, `since` when
+    // the clipboard was first found busy (-1: not yet).
+    void read(Window& form, const TailSlot& slot, unsigned generation, std::string before,
+              long long since);
+
     Desktop& desktop_;
+    WindowSystem& windows_;
     std::array<std::unique_ptr<ClipboardRead>, kTailSlots.size()> reads_;
+    // By slot: a try that waited for a busy clipboard is stale once this moves on.
+    std::array<unsigned, kTailSlots.size()> generations_{};
+    // Timer callbacks may outlive the command; they hold this weakly.
+    std::shared_ptr<PasteIn*> self_ = std::make_shared<PasteIn*>(this);
 };
 
 // Shows Check1 to Check3's values in three message boxes in turn, each after the

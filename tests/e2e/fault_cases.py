@@ -55,9 +55,13 @@ class HeldClipboardCases:
         self.press("F8")
         self.wait_record(lambda r: r["events"][:1] == ["F8"], "the target receives F8")
         # X lets the program take the clipboard from a hung owner, so slot 1 may be
-        # pasted; Windows keeps it locked, so the slot is skipped. Never anything else.
+        # pasted; Windows keeps it locked, so the slot is skipped after a second, and
+        # the user told. Never anything else.
         holds_for(lambda: self.run_.record()["pastes"] in ([], [self.FIRST]), 3 * TICK,
                   message="only slot 1's own text, or nothing, is pasted")
+        if self.program.clipboard_locks:
+            self.program.answer_message_box(self.x, run.program)
+            self.x.activate(run.target_window)
         self.x.stop(holder)
         self.press("F9")
         record = self.wait_record(lambda r: r["pastes"][-1:] == [self.SECOND], "F9 pastes")
@@ -69,7 +73,7 @@ class HeldClipboardCases:
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.main_window)
         self.click_control(run, PASTE_IN[1])
-        self.program.wait_clipboard_asked(self.x, holder)
+        self.program.wait_clipboard_asked(self.x, run.program, holder)
         self.x.stop(holder)
         # The slot still holds its text: F8 pastes it. On X the program may have waited
         # for the holder's answer a while before it polls the keys again.

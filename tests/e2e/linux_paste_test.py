@@ -258,7 +258,7 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.main_window)
         self.click_control(run, PASTE_IN1)
-        self.program.wait_clipboard_asked(self.x, holder)
+        self.program.wait_clipboard_asked(self.x, run.program, holder)
         self.x.activate(run.target_window)
         self.press("F9")
         # Well within the 5 s the program gives the owner: nothing waits for it.

@@ -153,6 +153,9 @@ class Program:
     key_gap = 0.0  # seconds between two key presses
     # Clipboard formats that a paste must put beside the text.
     private_formats = ()
+    # Another program can hold the clipboard open (Windows): the program waits for it a
+    # second, then tells the user in a notice.
+    clipboard_locks = False
 
     def __init__(self, app_dir=None, target=None):
         self.app_dir = app_dir
@@ -255,8 +258,9 @@ class Program:
         it and never answers; Windows: keeps it open); returns once it holds it."""
         raise NotImplementedError
 
-    def wait_clipboard_asked(self, x, holder):
-        """Waits until the program has tried to read the clipboard that `holder` holds."""
+    def wait_clipboard_asked(self, x, proc, holder):
+        """Waits until the program `proc` has tried to read the clipboard that `holder`
+        holds, and has given up."""
         raise NotImplementedError
 
     def on_x_clipboard(self, text):
@@ -362,7 +366,7 @@ class LinuxProgram(Program):
                    message="clipboard-holder owns the clipboard")
         return holder
 
-    def wait_clipboard_asked(self, x, holder):
+    def wait_clipboard_asked(self, x, proc, holder):
         wait_until(lambda: "request " in x.log(holder), timeout=self.step_bound,
                    message="the program asks clipboard-holder for the clipboard")
 
@@ -423,6 +427,7 @@ class WineProgram(Program):
     # Clipboard history and clipboard managers are asked to leave the text alone.
     private_formats = ("ExcludeClipboardContentFromMonitorProcessing",
                        "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard")
+    clipboard_locks = True
 
     def session(self, test_class, **options):
         return harness.WineSession.for_class(test_class, **options)
@@ -459,14 +464,17 @@ class WineProgram(Program):
     holder_title = "win32_target 占用剪贴板"
     offer_title = "win32_target 复制的文字"
 
-    def hold_clipboard(self, x, app):
+    def hold_clipboard(self, x, app, release_after_f8_ms=None):
+        """Another program opens the clipboard and keeps it open; with
+        release_after_f8_ms, until that long after the next F8. Returns its Target."""
         record = os.path.join(app, "holder-record.json")
+        timed = [str(release_after_f8_ms)] if release_after_f8_ms else []
         holder = x.start_exe(self.target, [self.holder_title, harness.windows_path(record),
-                                           "--hold-clipboard"], name="clipboard-holder")
+                                           "--hold-clipboard", *timed], name="clipboard-holder")
         target = Target(holder, self.wait_window(x, self.holder_title, holder), record)
         wait_until(lambda: (r := target.record()) and "holding" in r["events"],
                    timeout=self.step_bound, message="win32_target holds the clipboard open")
-        return holder
+        return target if timed else holder
 
     def offer_clipboard(self, x, app, text):
         """Another program puts `text` on the clipboard; returns its Target."""
@@ -482,11 +490,10 @@ class WineProgram(Program):
                    timeout=self.start_bound, message="win32_target puts the text on the clipboard")
         return offer
 
-    def wait_clipboard_asked(self, x, holder):
-        # Windows tells the holder nothing of an open refused to another program: give
-        # the click's message two ticks to be handled while the holder stays.
-        harness.holds_for(lambda: holder.poll() is None, 1.0,
-                          message="the holder keeps the clipboard")
+    def wait_clipboard_asked(self, x, proc, holder):
+        # Windows tells the holder nothing of an open refused to another program; the
+        # program asks again for a second, then says who holds it.
+        self.answer_message_box(x, proc)
 
     def _owners(self, proc):
         return [{}]  # the Windows process is not the one started; titles tell windows apart

@@ -74,6 +74,27 @@ class KeyPollingNeighbourTest(WineTestCase):
                          [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(CHINESE)])
 
 
+class BusyClipboardTest(WineTestCase):
+    def test_a_clipboard_held_a_moment_is_waited_for_and_one_held_long_is_told(self):
+        # Another program has the clipboard open when F8 goes down and lets it go a
+        # while later, as clipboard history or a remote desktop's clipboard may.
+        for held_ms, pasted in ((100, True), (300, True), (1500, False)):
+            with self.subTest(held_ms=held_ms), self.own_run():
+                run = self.launch(tails={1: CHINESE})
+                holder = PROGRAM.hold_clipboard(self.x, run.app, release_after_f8_ms=held_ms)
+                self.addCleanup(self.x.stop, holder.proc)
+                self.x.activate(run.target_window)
+                self.press("F8")
+                wait_until(lambda: "F8 seen" in holder.record()["events"],
+                           timeout=PROGRAM.step_bound, message="F8 goes down while it is held")
+                if pasted:
+                    self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+                    continue
+                PROGRAM.answer_message_box(self.x, run.program)
+                holds_for(lambda: self.run_.record()["pastes"] == [], TICK,
+                          message="a press given up is not pasted later")
+
+
 class CloseTest(WineTestCase):
     def test_closing_ends_the_program_and_leaves_the_text_on_the_clipboard(self):
         run = self.launch(tails={2: MULTI_LINE})

@@ -2,7 +2,7 @@
 // it receives.
 //
 //   win32_target <window title> <record file> [--poll-keys | --watch-clipboard |
-//                                               --hold-clipboard | --offer FILE]
+//                                               --hold-clipboard [MS] | --offer FILE]
 //
 // After every change the record file is replaced as a whole (written beside it, then
 // moved over it), so a reader never sees half of it. It is one JSON object:
@@ -19,7 +19,8 @@
 // every new clipboard may be.
 // --hold-clipboard: puts HELD_TEXT on the clipboard and keeps the clipboard open
 // until the program ends, as a hung program may; records the event "holding" once
-// it does.
+// it does. With MS: lets it go MS milliseconds after the next press of F8, wherever it
+// is pressed, as a program that holds it for a moment does, and records "released".
 // --offer FILE: puts FILE's text (UTF-8) on the clipboard, as a program a user
 // copied it from does; records the event "offered" once it has.
 // The box reads the clipboard once per paste, as an edit box does; Ctrl+Return is
@@ -30,8 +31,10 @@
 // clang-format on
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,8 +143,33 @@ void holdClipboard(HWND hwnd) {
         GlobalUnlock(h);
         SetClipboardData(CF_UNICODETEXT, h);
     }
-    // Never closed: the clipboard stays open until the process ends.
+    // Closed only by a timed hold's timer: else it stays open until the process ends.
     event(L"holding");
+}
+
+constexpr UINT_PTR kReleaseTimer = 2;
+UINT holdMs = 0; // a timed hold: how long after F8's press it lets the clipboard go
+
+void holdUntilAfterF8(HWND hwnd) {
+    RAWINPUTDEVICE keyboard{};
+    keyboard.usUsagePage = 0x01;
+    keyboard.usUsage = 0x06;
+    keyboard.dwFlags = RIDEV_INPUTSINK; // also while another window has the focus
+    keyboard.hwndTarget = hwnd;
+    if (!RegisterRawInputDevices(&keyboard, 1, sizeof keyboard))
+        std::fprintf(stderr, "win32_target: no Raw Input (%lu)\n", GetLastError());
+}
+
+void rawKey(HWND hwnd, HRAWINPUT input) {
+    RAWINPUT raw{};
+    UINT size = sizeof raw;
+    if (GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == UINT(-1) ||
+        raw.header.dwType != RIM_TYPEKEYBOARD)
+        return;
+    if (raw.data.keyboard.VKey == VK_F8 && !(raw.data.keyboard.Flags & RI_KEY_BREAK) && holdMs) {
+        SetTimer(hwnd, kReleaseTimer, std::exchange(holdMs, 0), nullptr);
+        event(L"F8 seen");
+    }
 }
 
 void offer(HWND hwnd, const wchar_t* path) {
@@ -228,9 +256,18 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             save();
         return 0;
     case WM_TIMER:
+        if (wp == kReleaseTimer) {
+            KillTimer(hwnd, kReleaseTimer);
+            CloseClipboard();
+            event(L"released");
+            return 0;
+        }
         for (int vk = VK_F8; vk <= VK_F10; ++vk)
             GetAsyncKeyState(vk);
         return 0;
+    case WM_INPUT:
+        rawKey(hwnd, reinterpret_cast<HRAWINPUT>(lp));
+        break;
     case WM_CLIPBOARDUPDATE:
         if (OpenClipboard(hwnd)) {
             if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
@@ -256,13 +293,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::wstring option = argc >= 4 ? argv[3] : L"";
     const bool pollKeys = argc == 4 && option == L"--poll-keys";
     const bool watchClipboard = argc == 4 && option == L"--watch-clipboard";
-    const bool holdsClipboard = argc == 4 && option == L"--hold-clipboard";
+    const bool holdsClipboard = (argc == 4 || argc == 5) && option == L"--hold-clipboard";
     const bool offers = argc == 5 && option == L"--offer";
     if (argc != 3 && !pollKeys && !watchClipboard && !holdsClipboard && !offers) {
         std::fprintf(stderr, "usage: win32_target <window title> <record file> [--poll-keys | "
-                             "--watch-clipboard | --hold-clipboard | --offer FILE]\n");
+                             "--watch-clipboard | --hold-clipboard [MS] | --offer FILE]\n");
         return 2;
     }
+    if (holdsClipboard && argc == 5)
+        holdMs = static_cast<UINT>(std::wcstoul(argv[4], nullptr, 10));
     recordPath = argv[2];
     WNDCLASSW wc{};
     wc.lpfnWndProc = windowProc;
@@ -285,6 +324,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     save();
     if (holdsClipboard)
         holdClipboard(main);
+    if (holdMs)
+        holdUntilAfterF8(main);
     if (offers)
         offer(main, argv[4]);
     ShowWindow(main, SW_SHOW);

@@ -1,4 +1,6 @@
+#include "app_title.h"
 #include "fixture.h"
+#include "slots/busy_clipboard.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -349,35 +351,95 @@ TEST_F(HotkeyPollerTest, ClipboardFailureSendsNoKeys) {
     EXPECT_EQ(desktop.log, (Log{"clipboard failed"}));
 }
 
-TEST_F(HotkeyPollerTest, BusyClipboardIsTriedAgainByTimer) {
-    win->setText("Text1", "one");
-    win->setText("Text2", "two");
-    desktop.clipboardBusyTimes = 2;
-    desktop.tap(HotKey::F8);
-    desktop.tap(HotKey::F9);
-    serve();
-    EXPECT_EQ(desktop.log, (Log{"clipboard busy"}));
-    windows.advance(HotkeyPoller::kClipboardRetryMs);
-    windows.advance(HotkeyPoller::kClipboardRetryMs);
-    EXPECT_EQ(desktop.log, (Log{"clipboard busy", "clipboard busy", "clipboard 'one'", "send ^v"}));
-    desktop.fetchPaste();
-    EXPECT_EQ(desktop.log.back(), "send ^v");
-    EXPECT_EQ(desktop.clipboard, "two");
+// Another program holds the clipboard open for a while (clipboard history, a remote
+// desktop's clipboard process): the paste waits for it, on timers, for about a
+// second, and then the user is told which program holds it.
+TEST_F(HotkeyPollerTest, ABusyClipboardIsWaitedForASecondThenTheUserIsTold) {
+    const std::string told = "notice [" + std::string(kAppTitle) +
+                             "] 剪贴板被另一个程序（rdpclip.exe）占用着，一秒多都没有放开。"
+                             "这次按键没有粘贴，请稍后再按一次。";
+    const struct Case {
+        int heldMs;
+        Log log; // once the clipboard is free
+    } cases[] = {
+        {0, kOne},      {100, kOne},
+        {300, kOne},    {kBusyClipboardWaitMs - kBusyClipboardRetryMs, kOne},
+        {1500, {told}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("held for " + std::to_string(c.heldMs) + " ms");
+        MainWindowFixture f;
+        f.win->setText("Text1", "one");
+        f.desktop.clipboardHeldBy = "rdpclip.exe";
+        f.desktop.clipboardBusyTimes = c.heldMs > 0 ? 1'000'000 : 0;
+        f.desktop.tap(HotKey::F8);
+        f.serve();
+        f.windows.advance(c.heldMs);
+        f.desktop.clipboardBusyTimes = 0;
+        f.windows.advance(kBusyClipboardRetryMs);
+        std::erase(f.desktop.log, "clipboard busy");
+        EXPECT_EQ(f.desktop.log, c.log);
+        EXPECT_FALSE(f.form.poller()->waiting());
+    }
 }
 
-TEST_F(HotkeyPollerTest, ClipboardBusyTooLongSkipsThatSlotOnly) {
+TEST_F(HotkeyPollerTest, ASlotGivenUpForABusyClipboardHoldsUpOnlyItself) {
     win->setText("Text1", "one");
     win->setText("Text3", "three");
-    desktop.clipboardBusyTimes = HotkeyPoller::kClipboardTries;
+    desktop.clipboardBusyTimes = 1'000'000;
     desktop.tap(HotKey::F8);
     desktop.tap(HotKey::F10);
     serve();
-    for (int i = 1; i < HotkeyPoller::kClipboardTries; ++i)
-        windows.advance(HotkeyPoller::kClipboardRetryMs);
-    Log expected(HotkeyPoller::kClipboardTries, "clipboard busy");
-    expected.insert(expected.end(), {"clipboard 'three'", "send ^v"});
-    EXPECT_EQ(desktop.log, expected);
-    EXPECT_FALSE(form.poller()->waiting());
+    windows.advance(kBusyClipboardWaitMs);
+    desktop.clipboardBusyTimes = 0; // let go as F8 is given up
+    windows.advance(kBusyClipboardRetryMs);
+    std::erase(desktop.log, "clipboard busy");
+    ASSERT_EQ(desktop.log.size(), 3u);
+    EXPECT_TRUE(desktop.log[0].starts_with("notice ")) << desktop.log[0];
+    EXPECT_EQ(desktop.log[0].find("（"), std::string::npos) << "a holder not named is not named";
+    EXPECT_EQ(Log(desktop.log.begin() + 1, desktop.log.end()),
+              (Log{"clipboard 'three'", "send ^v"}));
+    // Told once: a second press given up the same way says nothing more.
+    desktop.clipboardBusyTimes = 1'000'000;
+    desktop.log.clear();
+    desktop.tap(HotKey::F8);
+    serve();
+    windows.advance(2 * kBusyClipboardWaitMs);
+    std::erase(desktop.log, "clipboard busy");
+    EXPECT_EQ(desktop.log, Log{});
+    EXPECT_EQ(std::count_if(desktop.notes.begin(), desktop.notes.end(),
+                            [](const std::string& n) { return n.starts_with("F8 not pasted"); }),
+              2);
+}
+
+// A window of a program that runs as administrator drops the program's keys unseen:
+// the text goes on the clipboard for the user's own Ctrl+V, nothing is posted, and
+// the user is told once why.
+TEST_F(HotkeyPollerTest, IntoAProgramWithHigherRightsTheTextIsLeftOnTheClipboard) {
+    win->setText("Text1", "one");
+    win->setValue("Check1", 1);
+    win->setText("Text2", "two");
+    desktop.focusRunsAbove = true;
+    desktop.tap(HotKey::F8);
+    serve();
+    windows.advance(HotkeyPoller::kFetchWaitMs + HotkeyPoller::kTakeInMs);
+    ASSERT_EQ(desktop.log.size(), 3u);
+    EXPECT_EQ(Log(desktop.log.begin(), desktop.log.begin() + 2),
+              (Log{"clipboard 'one'", "send ^v refused"}));
+    EXPECT_NE(desktop.log[2].find("管理员身份"), std::string::npos) << desktop.log[2];
+    EXPECT_FALSE(form.poller()->waiting()) << "no wait for a fetch that cannot come";
+    desktop.log.clear();
+    desktop.tap(HotKey::F9);
+    serve();
+    EXPECT_EQ(desktop.log, (Log{"clipboard 'two'", "send ^v refused"})) << "told once";
+    desktop.focusRunsAbove = false;
+    desktop.tap(HotKey::F8);
+    serve();
+    EXPECT_EQ(Log(desktop.log.end() - 2, desktop.log.end()), kOne)
+        << "the next paste needs no wait either";
+    desktop.fetchPaste();
+    windows.advance(HotkeyPoller::kTakeInMs);
+    EXPECT_EQ(desktop.log.back(), "send ^{ENTER}") << "a window that takes keys gets them again";
 }
 
 TEST_F(HotkeyPollerTest, SecondSlotWaitsUntilTheFirstPasteIsFetched) {

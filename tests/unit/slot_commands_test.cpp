@@ -2,6 +2,7 @@
 #include "big_text.h"
 #include "fixture.h"
 #include "platform/os/codepage.h"
+#include "slots/busy_clipboard.h"
 #include "slots/slot_commands.h"
 #include "store/tail_files.h"
 
@@ -67,7 +68,7 @@ TEST_F(SlotCommandsTest, PasteInReplacesTheSlotWithTheClipboardsText) {
         {"one line", "一行字", false, "一行字"},
         {"several lines", "第一行\r\n第二行\r\n", false, "第一行\r\n第二行\r\n"},
         {"no text", std::nullopt, false, ""},
-        {"held by another program", "never read", true, "what it held"},
+        {"its owner never answers", "never read", true, "what it held"},
     };
     for (const auto& c : cases) {
         win->setText("Text2", "what it held");
@@ -103,6 +104,58 @@ TEST_F(SlotCommandsTest, PasteInFromAnOwnerThatAnswersLater) {
         desktop.answerClipboardRead();
         EXPECT_EQ(win->text("Text1"), c.slotAfter) << c.name;
     }
+}
+
+// A clipboard another program holds open is asked again for about a second; then
+// the slot keeps its text and the user is told which program holds it.
+TEST_F(SlotCommandsTest, PasteInWaitsASecondForABusyClipboard) {
+    const struct Case {
+        int heldMs;
+        std::string slotAfter;
+        bool told;
+    } cases[] = {
+        {100, "copied", false},
+        {300, "copied", false},
+        {1500, "what it held", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("held for " + std::to_string(c.heldMs) + " ms");
+        MainWindowFixture f;
+        f.win->setText("Text2", "what it held");
+        f.desktop.clipboard = "copied";
+        f.desktop.clipboardHeldBy = "EXCEL.EXE";
+        f.desktop.clipboardBusyTimes = 1'000'000;
+        f.win->click("Command9");
+        f.windows.advance(c.heldMs);
+        f.desktop.clipboardBusyTimes = 0;
+        f.windows.advance(kBusyClipboardRetryMs);
+        EXPECT_EQ(f.win->text("Text2"), c.slotAfter);
+        std::erase(f.desktop.log, "clipboard busy");
+        const Log told{"notice [" + std::string(kAppTitle) +
+                       "] 剪贴板被另一个程序（EXCEL.EXE）占用着，一秒多都没有放开。"
+                       "“粘贴入内”没有读到剪贴板，小尾巴没有改变，请稍后再点一次。"};
+        EXPECT_EQ(f.desktop.log, c.told ? told : Log{});
+    }
+}
+
+TEST_F(SlotCommandsTest, APasteInWaitingForABusyClipboardGivesWayToTypingAndToTheClose) {
+    desktop.clipboard = "copied";
+    desktop.clipboardBusyTimes = 1'000'000;
+    win->setText("Text1", "before");
+    win->click("Command8");
+    win->setText("Text1", "typed meanwhile");
+    desktop.clipboardBusyTimes = 0;
+    windows.advance(kBusyClipboardWaitMs);
+    EXPECT_EQ(win->text("Text1"), "typed meanwhile");
+
+    desktop.clipboardBusyTimes = 1'000'000;
+    win->click("Command9");
+    windows.advance(kBusyClipboardRetryMs);
+    win->close();
+    desktop.clipboardBusyTimes = 0;
+    const std::size_t before = desktop.log.size();
+    windows.advance(kBusyClipboardWaitMs);
+    EXPECT_EQ(desktop.log.size(), before) << "no read once the window has unloaded";
 }
 
 TEST_F(SlotCommandsTest, EachSlotsReadIsItsOwn) {

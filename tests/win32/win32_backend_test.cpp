@@ -3,12 +3,14 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
+#include "platform/win32/window_process.h"
 #include "store/tail_files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -152,10 +154,19 @@ TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarg
     }
 }
 
-TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
+// This test program's file name, as the desktop names a program.
+std::string ownProgramFile() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring full(path, n);
+    return win32::narrow(full.substr(full.find_last_of(L"\\/") + 1));
+}
+
+TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     ASSERT_EQ(desktop.setClipboardText("x"), ClipboardSet::Done);
-    // Another thread stands for another program.
+    EXPECT_EQ(desktop.clipboardHolder(), "") << "nobody holds it open";
+    // Another thread, with a window of its own, stands for another program.
     struct Holder {
         HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -165,18 +176,22 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereCannotBeRead) {
         nullptr, 0,
         [](void* p) -> DWORD {
             auto* h = static_cast<Holder*>(p);
-            h->open = OpenClipboard(nullptr);
+            HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, nullptr, nullptr);
+            h->open = OpenClipboard(window);
             SetEvent(h->opened);
             WaitForSingleObject(h->release, 10000);
             if (h->open)
                 CloseClipboard();
+            DestroyWindow(window);
             return 0;
         },
         &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, 10000);
     ASSERT_TRUE(holder.open);
-    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Unreadable);
+    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Busy);
     EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
+    EXPECT_EQ(desktop.clipboardHolder(), ownProgramFile());
     SetEvent(holder.release);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
@@ -384,6 +399,60 @@ TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
         ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
         EXPECT_EQ(desktop.clipboardText().text, text); // rendered on request
     }
+}
+
+// Runs rights_probe, from beside this test program, on `window` under `token`
+// (nullptr: this process's own); its exit code, or -1 when it could not be run.
+int probeRights(HWND window, HANDLE token) {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring probe(path, n);
+    probe = probe.substr(0, probe.find_last_of(L"\\/") + 1) + L"rights_probe.exe";
+    std::wstring command =
+        L"\"" + probe + L"\" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    const BOOL made =
+        token ? CreateProcessAsUserW(token, probe.c_str(), command.data(), nullptr, nullptr, FALSE,
+                                     0, nullptr, nullptr, &start, &process)
+              : CreateProcessW(probe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &start, &process);
+    if (!made)
+        return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, 30'000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+// A program started normally beside a window of an administrator's program: its keys
+// would be dropped there. The test stands for the administrator's program, and runs
+// the probe once with its own token and once with its limited twin, which a program
+// the same user starts without elevation has.
+TEST(Win32DesktopTest, AProgramRunningAsAdministratorRunsAboveAProgramStartedNormally) {
+    HANDLE own = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own));
+    TOKEN_ELEVATION_TYPE type{};
+    DWORD size = 0;
+    GetTokenInformation(own, TokenElevationType, &type, sizeof type, &size);
+    TOKEN_LINKED_TOKEN limited{};
+    const bool twin = type == TokenElevationTypeFull &&
+                      GetTokenInformation(own, TokenLinkedToken, &limited, sizeof limited, &size);
+    CloseHandle(own);
+    if (!twin)
+        GTEST_SKIP() << "the tests do not run elevated with a limited twin (Wine does)";
+    HWND window = CreateWindowExW(0, L"STATIC", L"administrator's", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(win32::runsAbove(window)) << "the program's own window";
+    EXPECT_EQ(probeRights(window, nullptr), 0) << "a program with the same rights";
+    EXPECT_EQ(probeRights(window, limited.LinkedToken), 1) << "a program started normally";
+    EXPECT_EQ(probeRights(nullptr, limited.LinkedToken), 0) << "no window";
+    DestroyWindow(window);
+    CloseHandle(limited.LinkedToken);
 }
 
 } // namespace

@@ -98,6 +98,13 @@ class FakeClipboardRead : public ClipboardRead {
 
 std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(ClipboardReader done) {
     using Status = ClipboardText::Status;
+    // Held open, it is refused at once, as Windows refuses an open.
+    if (clipboardBusyTimes > 0) {
+        --clipboardBusyTimes;
+        log.push_back("clipboard busy");
+        done({Status::Busy, {}});
+        return nullptr;
+    }
     // The owner of the moment answers with what it holds now, whoever takes the
     // clipboard meanwhile.
     ClipboardText answer;
@@ -131,8 +138,9 @@ void FakeDesktop::answerClipboardRead() {
     read.done(std::move(read.answer));
 }
 
-void FakeDesktop::sendChord(Chord chord) {
-    log.push_back("send " + std::string(chordName(chord)));
+bool FakeDesktop::sendChord(Chord chord) {
+    log.push_back("send " + std::string(chordName(chord)) + (focusRunsAbove ? " refused" : ""));
+    return !focusRunsAbove;
 }
 
 bool FakeDesktop::takeKey(HotKey key, bool take) {

@@ -40,12 +40,18 @@ class FakeDesktop : public Desktop {
     bool tellsPresses = true; // as the desktops do; false: keyState alone sees them
     // The window that has the keyboard focus.
     WindowId focus = 1;
+    // Its program runs with higher rights: injected keys are refused ("send ^v
+    // refused" in the log).
+    bool focusRunsAbove = false;
 
     // The clipboard's text; nullopt when it holds no text (a picture, say).
     std::optional<std::string> clipboard;
     bool clipboardFails = false;
-    int clipboardBusyTimes = 0;       // the next this many sets find the clipboard busy
-    bool clipboardUnreadable = false; // another program holds it open
+    // The next this many sets and reads find the clipboard held open by another
+    // program, `clipboardHeldBy` (its file name; "" when it cannot be named).
+    int clipboardBusyTimes = 0;
+    std::string clipboardHeldBy;
+    bool clipboardUnreadable = false; // its owner never answers
     // Reads are answered by answerClipboardRead(), as another program's owner does:
     // the oldest read still under way first, with what the clipboard held when it
     // was asked.
@@ -77,7 +83,8 @@ class FakeDesktop : public Desktop {
     WindowId focusedWindow() override { return focus; }
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
-    void sendChord(Chord chord) override;
+    std::string clipboardHolder() override { return clipboardHeldBy; }
+    bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;

@@ -4,6 +4,7 @@
 #include "platform/win32/message_filter.h"
 #include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/window_process.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
 #include "store/web_address.h"
@@ -369,7 +370,7 @@ std::unique_ptr<ClipboardRead> Win32Desktop::readClipboardText(ClipboardReader d
 ClipboardText Win32Desktop::clipboardText() {
     ClipboardText result;
     if (!OpenClipboard(hwnd_)) {
-        result.status = ClipboardText::Status::Unreadable; // another program holds it open
+        result.status = ClipboardText::Status::Busy; // another program holds it open
         return result;
     }
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
@@ -387,7 +388,14 @@ ClipboardText Win32Desktop::clipboardText() {
     return result;
 }
 
-void Win32Desktop::sendChord(Chord chord) {
+std::string Win32Desktop::clipboardHolder() {
+    return win32::narrow(win32::programFileOf(GetOpenClipboardWindow()));
+}
+
+bool Win32Desktop::sendChord(Chord chord) {
+    // SendInput reports such keys as sent.
+    if (win32::runsAbove(GetForegroundWindow()))
+        return false;
     const WORD key = chord == Chord::CtrlV ? WORD('V') : WORD(VK_RETURN);
     INPUT inputs[4]{};
     const WORD sequence[4] = {VK_CONTROL, key, key, VK_CONTROL};
@@ -398,6 +406,7 @@ void Win32Desktop::sendChord(Chord chord) {
         inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     SendInput(4, inputs, sizeof(INPUT));
+    return true;
 }
 
 bool Win32Desktop::takeKey(HotKey key, bool take) {

@@ -35,7 +35,11 @@ class Win32Desktop : public Desktop {
     WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
-    void sendChord(Chord chord) override;
+    // The program of the window that has the clipboard open.
+    std::string clipboardHolder() override;
+    // Not sent into a program that runs as administrator while this one does not:
+    // Windows would drop the keys unseen.
+    bool sendChord(Chord chord) override;
     // A registered hot key: the focused program no longer gets the key, and
     // WM_HOTKEY latches its presses for keyState beside Raw Input.
     bool takeKey(HotKey key, bool take) override;

@@ -150,7 +150,7 @@ bool X11Desktop::clipboardHasOwner() const {
     return reply && reply->owner != XCB_NONE;
 }
 
-void X11Desktop::sendChord(Chord chord) {
+bool X11Desktop::sendChord(Chord chord) {
     if (chord == Chord::CtrlV) {
         const std::uint32_t focus = keyboard_.focusWindow();
         readerClient_ = focus & ~idMask_;
@@ -158,6 +158,7 @@ void X11Desktop::sendChord(Chord chord) {
         settle_.stop();
     }
     keyboard_.send(chord);
+    return true;
 }
 
 bool X11Desktop::takeKey(HotKey key, bool take) {

@@ -26,7 +26,10 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
     std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
-    void sendChord(Chord chord) override;
+    // X has no lock on the clipboard: nobody holds it open.
+    std::string clipboardHolder() override { return {}; }
+    // X gives every client's keys to any window.
+    bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(std::string_view url) override;

@@ -1,0 +1,19 @@
+#include "slots/busy_clipboard.h"
+
+#include "app_title.h"
+#include "platform/desktop.h"
+
+#include <string>
+
+namespace tail {
+
+void tellClipboardBusy(Desktop& desktop, std::string_view what, std::string_view outcome) {
+    const std::string holder = desktop.clipboardHolder();
+    desktop.note(std::string(what) + ": another program (" + (holder.empty() ? "?" : holder) +
+                 ") held the clipboard open for " + std::to_string(kBusyClipboardWaitMs) + " ms");
+    desktop.notice("剪贴板被另一个程序" + (holder.empty() ? "" : "（" + holder + "）") +
+                       "占用着，一秒多都没有放开。" + std::string(outcome),
+                   kAppTitle);
+}
+
+} // namespace tail
