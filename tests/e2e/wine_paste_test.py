@@ -15,10 +15,12 @@ TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options. XSESSION_
 keeps each session's folder (logs, screenshots); a failed wait keeps it anyway.
 """
 
+import os
+
 import harness
 import paste_cases
 import programs
-from app_defs import MAIN, TICK, pixels
+from app_defs import APP_TITLE, MAIN, MAIN_TITLE, TICK, pixels
 from harness import holds_for, wait_until
 from paste_cases import MULTI_LINE
 from programs import CHINESE, WineTestCase, slot_text
@@ -93,6 +95,37 @@ class BusyClipboardTest(WineTestCase):
                 PROGRAM.answer_message_box(self.x, run.program)
                 holds_for(lambda: self.run_.record()["pastes"] == [], TICK,
                           message="a press given up is not pasted later")
+
+
+class AdministratorWindowTest(WineTestCase):
+    def test_keys_into_a_window_run_as_administrator_leave_the_text_on_the_clipboard(self):
+        # Wine runs every program elevated: the target stands for an administrator's
+        # program, and the program is started with the limited twin of that token, as a
+        # user starts it beside one.
+        x = self.x
+        app = PROGRAM.prepare_app(x, tails={1: CHINESE}, options={1: 1})
+        limited = os.path.join(os.path.dirname(PROGRAM.target), "run_limited.exe")
+        proc = x.start_exe(limited, [harness.windows_path(os.path.join(app, PROGRAM.executable))],
+                           name="xinglu-tail", cwd=app)
+        self.addCleanup(x.stop, proc)
+        main = PROGRAM.wait_window(x, MAIN_TITLE, proc)
+        target = PROGRAM.start_target(x, app)
+        self.addCleanup(x.stop, target.proc)
+        self.run_ = programs.Run(app, proc, main, target)
+        x.activate(target.window)
+        self.press("F8")
+        PROGRAM.answer_message_box(x, proc)  # why nothing was pasted
+        record = self.run_.record()
+        self.assertEqual(record["events"], ["F8"], "no Ctrl+V, no Ctrl+Return")
+        # The text waits on the clipboard for the user's own Ctrl+V.
+        x.activate(target.window)
+        x.key("ctrl+v")
+        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.press("F8")
+        holds_for(lambda: PROGRAM.find_windows(x, APP_TITLE, proc) == []
+                  and self.run_.record()["events"] == ["F8", "Ctrl+V", "paste", "F8"], 2 * TICK,
+                  message="told once; still nothing sent")
+        self.assertEqual(self.close_main_window(self.run_), 0)
 
 
 class CloseTest(WineTestCase):
