@@ -12,7 +12,7 @@ namespace tail {
 
 Form1::Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
     : desktop_(desktop), windows_(windows), addresses_(addresses),
-      form2_(desktop, windows, addresses, dataFolder_), form4_(windows, addresses) {}
+      form2_(desktop, windows, addresses, dataFolder_), form4_(desktop, windows, addresses) {}
 
 Form1::~Form1() = default;
 

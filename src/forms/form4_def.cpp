@@ -18,6 +18,9 @@ constexpr std::array kControls{
     picture("Picture1", "", {120, 120, 8175, 7575}, 0),
     control(K::Browser, "WebBrowser1", "", {-820, 0, 10005, 10005}, 1, "Picture1"),
     button("Command1", "关闭", {3480, 7800, 1575, 495}, 2),
+    // The built-in browser on Windows is Internet Explorer's, whose engine runs few of
+    // today's page scripts: the same page in the user's own browser.
+    button("Command2", "用浏览器打开", {5295, 7800, 1800, 495}, 3),
 };
 
 } // namespace

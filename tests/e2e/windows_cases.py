@@ -237,6 +237,11 @@ class WindowsCases(PictureCases):
                    message="the page comes forward")
         holds_for(lambda: len(server.pages()) == 1, 1.0, message="no reload")
         self.assertEqual(len(self.program.find_windows(self.x, PAGE_TITLE, proc)), 1)
+        # The same page in the user's browser, for scripts the built-in one cannot run.
+        before = len(self.opened())  # the session's other cases opened theirs
+        self.click(page, "Form4", "Command2")
+        wait_until(lambda: self.opened()[before:] == [server.url], timeout=self.step(),
+                   message="the page's address reaches the user's browser")
         self.click(page, "Form4", "Command1")
         self.gone(PAGE_TITLE, proc)
         self.open_window(main, "Command2", PAGE_TITLE, proc, timeout=self.program.start_bound)

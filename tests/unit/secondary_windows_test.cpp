@@ -162,6 +162,9 @@ TEST(Links, OnlyWebAddressesAreOpenedOrNavigated) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->page, c.signature);
         EXPECT_TRUE(help->shown()) << "the links leave the help window open";
+        s.desktop.log.clear();
+        page->click("Command2");
+        EXPECT_EQ(s.desktop.log, Log{"open " + c.signature}) << "the page in the user's browser";
     }
 }
 
