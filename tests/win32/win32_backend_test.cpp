@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tail {
 namespace {
@@ -119,6 +120,24 @@ TEST(Win32DesktopTest, AKeyIsTakenByOneProgramAtATime) {
     EXPECT_TRUE(second.takeKey(HotKey::F10, true)) << "a program that ends gives its keys back";
 }
 
+// In front of a window of higher rights Raw Input tells nothing, while a key the
+// program has taken still comes as its hot key: that message tells of the press, once
+// for a key held. (Where Raw Input told of it first, the message is that press's own:
+// the Wine cases of a taken F10 see one paste a press.)
+TEST(Win32DesktopTest, ATakenKeysMessageTellsOfAPressRawInputDidNot) {
+    Win32Desktop desktop(GetModuleHandleW(nullptr));
+    std::vector<HotKeyPress> presses;
+    desktop.onHotKeyDown([&](const HotKeyPress& press) { presses.push_back(press); });
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"XingluTailDesktop", nullptr);
+    ASSERT_TRUE(window);
+    for (int message = 0; message < 3; ++message) // the press, then the held key's repeats
+        SendMessageW(window, WM_HOTKEY, VK_F10, MAKELPARAM(0, VK_F10));
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].key, HotKey::F10);
+    EXPECT_FALSE(presses[0].withModifier) << "only the key alone is taken";
+    EXPECT_EQ(desktop.keyState(HotKey::F10) & 0x0001, 0x0001) << "pressed since";
+}
+
 TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     ASSERT_EQ(desktop.setClipboardText("x"), ClipboardSet::Done);
@@ -193,7 +212,12 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
     EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
     EXPECT_EQ(desktop.clipboardHolder(), ownProgramFile());
     SetEvent(holder.release);
-    WaitForSingleObject(thread, 10000);
+    // Messages are handled meanwhile: the holder's close tells the clipboard's owner.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CloseHandle(holder.release);

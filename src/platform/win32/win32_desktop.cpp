@@ -222,9 +222,8 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wp, LPARAM lp) {
         readRawKey(reinterpret_cast<HRAWINPUT>(lp));
         break; // DefWindowProc frees the input
     case WM_HOTKEY:
-        // Raw Input tells of the same press, and of its release.
         if (const int i = slotIndex(HIWORD(lp)); i >= 0)
-            latched_[static_cast<std::size_t>(i)] = true;
+            hotKeyMessage(static_cast<std::size_t>(i));
         return 0;
     case WM_RENDERFORMAT:
         if (wp == CF_UNICODETEXT)
@@ -285,16 +284,33 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     const int i = slotIndex(key.VKey);
     if (i < 0)
         return;
+    const auto slot = static_cast<std::size_t>(i);
+    if (!press) {
+        down_[slot] = false;
+        lastKeyAt_[slot] = static_cast<DWORD>(GetMessageTime());
+        return;
+    }
+    keyWentDown(slot, chordKeyHeld(static_cast<DWORD>(GetMessageTime())));
+}
+
+void Win32Desktop::hotKeyMessage(std::size_t slot) {
+    // Raw Input tells of the same press, as a rule first, and of its release. A window
+    // of higher rights in front keeps Raw Input from this program (User Interface
+    // Privilege Isolation) while the registered key still comes: its press is told
+    // from here then, once. Only the key alone is registered: no modifier is down.
+    keyWentDown(slot, false);
+}
+
+void Win32Desktop::keyWentDown(std::size_t slot, bool withModifier) {
     // A key held repeats its press, after at most a second and then several times a
     // second: told once. A key not heard of for longer was let go unseen (see
     // chordKeyHeld), and this is a press of its own.
     constexpr DWORD kRepeatGapMs = 1500;
     const auto at = static_cast<DWORD>(GetMessageTime());
-    const auto slot = static_cast<std::size_t>(i);
-    const bool repeat = press && down_[slot] && at - lastKeyAt_[slot] <= kRepeatGapMs;
-    down_[slot] = press;
+    const bool repeat = down_[slot] && at - lastKeyAt_[slot] <= kRepeatGapMs;
+    down_[slot] = true;
     lastKeyAt_[slot] = at;
-    if (!press || repeat)
+    if (repeat)
         return;
     latched_[slot] = true;
     if (!pressed_)
@@ -305,8 +321,8 @@ void Win32Desktop::readRawKey(HRAWINPUT input) {
     // under Wine other programs' activations wait on a hooking program that is held
     // up, the very moment it matters.
     const DWORD age = GetTickCount() - at;
-    pressed_({static_cast<HotKey>(key.VKey), static_cast<long long>(age),
-              reinterpret_cast<WindowId>(GetForegroundWindow()), chordKeyHeld(at)});
+    pressed_({static_cast<HotKey>(VK_F8 + slot), static_cast<long long>(age),
+              reinterpret_cast<WindowId>(GetForegroundWindow()), withModifier});
 }
 
 bool Win32Desktop::chordKeyHeld(DWORD at) {

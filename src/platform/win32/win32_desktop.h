@@ -7,6 +7,7 @@
 #include "platform/win32/notice_box.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,12 +71,15 @@ class Win32Desktop : public Desktop {
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void readRawKey(HRAWINPUT input);
+    void hotKeyMessage(std::size_t slot);
+    // Tells of a press of the slot's key, unless it is a held key's repeat.
+    void keyWentDown(std::size_t slot, bool withModifier);
     void render();
 
     HWND hwnd_ = nullptr;
     bool rawInput_ = false;
     std::array<bool, 3> latched_{};
-    std::array<bool, 3> down_{};       // as Raw Input last told
+    std::array<bool, 3> down_{};       // as Raw Input (or a taken key's message) last told
     std::array<DWORD, 3> lastKeyAt_{}; // its last press or release
     // Shift, Ctrl, Alt and the logo keys down as Raw Input last told, by scan code
     // (0x100 added for an E0 one): left and right apart, so that letting one go leaves
