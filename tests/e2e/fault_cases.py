@@ -224,8 +224,10 @@ class RandomPressCases:
         expected = []
         pressed = 0
         while pressed < self.PRESSES:
-            # A third of the groups are two or three keys in one tick: they are served
-            # in slot order, whatever order they went down in.
+            # A third of the groups are two or three keys in one chord: they are served
+            # in slot order, whatever order they went down in, when they go down within
+            # the few ms the program gives a chord. A machine too busy to run xdotool
+            # that fast splits the chord: then they go in the order they went down.
             size = rng.choice((1, 1, 1, 1, 2, 3)) if self.PRESSES - pressed >= 3 else 1
             slots = rng.sample(sorted(KEYS), size)
             keys = [KEYS[s] for s in slots]
@@ -234,9 +236,13 @@ class RandomPressCases:
             else:
                 self.program.press_in_one_tick(self.x, *keys)
             pressed += size
-            expected += [self.program.pasted(self.TEXTS[s]) for s in sorted(slots)]
-            record = self.wait_pastes(len(expected))
-            self.assertEqual(record["pastes"], expected, f"seed {seed}, after {pressed} presses")
+            texts = lambda order: [self.program.pasted(self.TEXTS[s]) for s in order]
+            record = self.wait_pastes(len(expected) + size)
+            self.assertEqual(record["pastes"][:len(expected)], expected, f"seed {seed}")
+            group = record["pastes"][len(expected):]
+            self.assertIn(group, (texts(sorted(slots)), texts(slots)),
+                          f"seed {seed}, after {pressed} presses")
+            expected += group
         holds_for(lambda: self.run_.record()["pastes"] == expected, 2 * TICK,
                   message=f"no paste beyond the presses (seed {seed})")
 

@@ -281,9 +281,11 @@ class Program:
         self._last_key = time.monotonic()
 
     def press_in_one_tick(self, x, *keys):
-        """A chord: all keys go down before any comes up. Their presses are microseconds
-        apart, so a tick falls between them next to never."""
-        self.press(x, "+".join(keys), delay_ms=2)
+        """A chord: all keys go down before any comes up, microseconds apart. (xdotool
+        sleeps half its delay after each key event, and a sleep of 1 ms on a busy machine
+        may last longer than the few ms in which the program takes presses for one
+        chord.)"""
+        self.press(x, "+".join(keys), delay_ms=0)
 
     # --- the tray: its icon docks in the session's trayer ------------------------------
 
