@@ -19,10 +19,10 @@ class Window;
 class WindowSystem;
 
 // A desktop that tells of each press has it served at once (a chord's keys together),
-// into the window it was pressed in; a key held down pastes again every interval of the form's
-// timer from its press. The timer itself then stays stopped, so nothing wakes the program while no
-// key is down. A desktop that cannot tell of presses has the keys read at every tick of the timer
-// instead.
+// into the window it was pressed in; a key held down pastes again every interval of
+// the form's timer from its press. The timer itself then stays stopped, so nothing
+// wakes the program while no key is down. A desktop that cannot tell of presses has
+// the keys read at every tick of the timer instead.
 //
 // Keys pressed together are served in slot order, each paste fetched before the next
 // slot replaces the clipboard. A slot that takes its key (F10) has it taken from the
