@@ -43,13 +43,6 @@ std::wstring notAnsweringText(std::string_view dataFolder) {
                         "自动接着运行（最多等一分钟）。\n\n点“取消”不再等待，本次不启动。");
 }
 
-DWORD processOf(HWND hwnd) {
-    DWORD pid = 0;
-    if (hwnd)
-        GetWindowThreadProcessId(hwnd, &pid);
-    return pid;
-}
-
 int slotIndex(UINT vk) {
     return vk >= VK_F8 && vk <= VK_F10 ? static_cast<int>(vk - VK_F8) : -1;
 }
@@ -540,7 +533,7 @@ bool Win32Desktop::claimDataFolder(std::string_view dataFolder, AnotherStart ano
             if (std::find(knocked.begin(), knocked.end(), other) != knocked.end())
                 continue;
             knocked.push_back(other);
-            AllowSetForegroundWindow(processOf(other));
+            AllowSetForegroundWindow(win32::processIdOf(other));
             PostMessageW(other, kComeForwardMsg, reinterpret_cast<WPARAM>(hwnd_), 0);
         }
         // A claim made by an elevated copy gives no handle to wait on: it is asked for

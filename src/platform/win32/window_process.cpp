@@ -24,11 +24,8 @@ class Handle {
     HANDLE h_;
 };
 
-HANDLE openProcessOf(HWND window) {
-    DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || pid == 0)
-        return nullptr;
-    return OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+HANDLE openProcess(DWORD pid) {
+    return pid ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid) : nullptr;
 }
 
 struct Rights {
@@ -57,8 +54,15 @@ std::optional<Rights> rightsOf(HANDLE process) {
 
 } // namespace
 
+DWORD processIdOf(HWND window) {
+    DWORD pid = 0;
+    if (window)
+        GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
 std::wstring programFileOf(HWND window) {
-    Handle process(openProcessOf(window));
+    Handle process(openProcess(processIdOf(window)));
     if (!process)
         return {};
     wchar_t path[MAX_PATH * 2];
@@ -71,14 +75,15 @@ std::wstring programFileOf(HWND window) {
 }
 
 bool runsAbove(HWND window) {
-    DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId())
+    const DWORD pid = processIdOf(window);
+    if (pid == 0 || pid == GetCurrentProcessId())
         return false;
-    Handle process(openProcessOf(window));
+    Handle process(openProcess(pid));
     if (!process)
         return false;
+    // The program's own rights do not change while it runs.
+    static const std::optional<Rights> own = rightsOf(GetCurrentProcess());
     const std::optional<Rights> its = rightsOf(process.get());
-    const std::optional<Rights> own = rightsOf(GetCurrentProcess());
     if (!its || !own)
         return false;
     // Elevation counts where the levels are alike: Wine gives every process the same

@@ -6,6 +6,9 @@
 
 namespace tail::win32 {
 
+// The id of the process that made `window`; 0 for no window.
+DWORD processIdOf(HWND window);
+
 // The file name of the program that made `window` ("notepad.exe"); "" when there is
 // no such window or its process cannot be asked.
 std::wstring programFileOf(HWND window);
