@@ -46,7 +46,6 @@ class FakeWindow : public Window {
     // last back to the first.
     void pressTab();
     // A button pressed, or the pointer moved, over a control with mouse events.
-    // A move first brings the usual cursor back, as on the desktops.
     void mouseDown(std::string_view control, int buttons);
     void mouseMove(std::string_view control, int buttons);
     // The title-bar buttons; the user drags the window with the mouse.

@@ -281,7 +281,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return *done;
     if (std::optional<LRESULT> done = lookMessage(msg, wp, lp))
         return *done;
-    if (std::optional<LRESULT> done = lifeMessage(msg, wp, lp))
+    if (std::optional<LRESULT> done = lifeMessage(msg, wp))
         return *done;
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -326,7 +326,7 @@ void Win32Window::command(WPARAM wp, LPARAM lp) {
         clicked(*c->def);
 }
 
-std::optional<LRESULT> Win32Window::lifeMessage(UINT msg, WPARAM wp, LPARAM lp) {
+std::optional<LRESULT> Win32Window::lifeMessage(UINT msg, WPARAM wp) {
     switch (msg) {
     case WM_ACTIVATE:
         // Give the focus back to the control that had it, as a dialog does.
@@ -355,7 +355,6 @@ std::optional<LRESULT> Win32Window::lifeMessage(UINT msg, WPARAM wp, LPARAM lp) 
             system_.destroyed(this);
         break;
     }
-    static_cast<void>(lp);
     return std::nullopt;
 }
 

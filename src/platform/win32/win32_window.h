@@ -92,7 +92,7 @@ class Win32Window : public Window {
     // and of its life; each a result when it handled the message.
     std::optional<LRESULT> userMessage(UINT msg, WPARAM wp, LPARAM lp);
     std::optional<LRESULT> lookMessage(UINT msg, WPARAM wp, LPARAM lp);
-    std::optional<LRESULT> lifeMessage(UINT msg, WPARAM wp, LPARAM lp);
+    std::optional<LRESULT> lifeMessage(UINT msg, WPARAM wp);
     void command(WPARAM wp, LPARAM lp);
     // Destroys the window and frees what it holds, without its handler.
     void release();
