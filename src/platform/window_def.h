@@ -85,29 +85,29 @@ struct WindowDef {
 };
 
 // What a control of each kind has; every window system decides by this table alone.
+// A property left out of a row is one the kind lacks.
 struct KindTraits {
-    bool text;     // a text box's text, or a caption
-    bool value;    // a check box's 0, 1 or 2
-    bool readOnly; // a text box's read-only flag
-    bool focus;    // can have the keyboard focus
-    bool click;    // its clicks reach the window's handler
-    bool mouse;    // its mouse presses and moves reach the window's handler
-    bool page;     // a browser's page
+    bool text = false;     // a text box's text, or a caption
+    bool value = false;    // a check box's 0, 1 or 2
+    bool readOnly = false; // a text box's read-only flag
+    bool focus = false;    // can have the keyboard focus
+    bool click = false;    // its clicks reach the window's handler
+    bool mouse = false;    // its mouse presses and moves reach the window's handler
+    bool page = false;     // a browser's page
 };
 
 // One row per kind, in ControlKind's order.
 inline constexpr KindTraits kKindTraits[] = {
-    // text, value, read-only, focus, click, mouse, page
-    {true, false, false, false, true, true, false},    // Label
-    {true, false, true, true, false, false, false},    // TextBox
-    {true, false, false, true, true, false, false},    // Button
-    {true, true, false, true, true, false, false},     // CheckBox
-    {false, false, false, false, true, true, false},   // PictureBox
-    {false, false, false, false, true, true, false},   // Image
-    {false, false, false, false, false, false, false}, // Line
-    {false, false, false, false, false, false, false}, // Timer
-    {true, false, false, false, true, false, false},   // Menu
-    {false, false, false, true, false, false, true},   // Browser
+    {.text = true, .click = true, .mouse = true},                // Label
+    {.text = true, .readOnly = true, .focus = true},             // TextBox
+    {.text = true, .focus = true, .click = true},                // Button
+    {.text = true, .value = true, .focus = true, .click = true}, // CheckBox
+    {.click = true, .mouse = true},                              // PictureBox
+    {.click = true, .mouse = true},                              // Image
+    {},                                                          // Line
+    {},                                                          // Timer
+    {.text = true, .click = true},                               // Menu
+    {.focus = true, .page = true},                               // Browser
 };
 static_assert(sizeof kKindTraits / sizeof kKindTraits[0] ==
               static_cast<std::size_t>(ControlKind::Browser) + 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tail {
 
@@ -10,8 +11,13 @@ std::string handlerFailureMessage(std::string_view what) {
 }
 
 Window::Window(WindowSystem& system, const WindowDef& def, WindowHandler& handler)
-    : system_(system), def_(def), handler_(handler), enabled_(def.controls.size(), true) {
+    : system_(system), def_(def), handler_(handler), enabled_(def.controls.size(), true),
+      greyed_(def.controls.size(), false) {
     ++system_.loadedWindows_;
+    // A timer of interval 0 is stopped; the others start once the load is done.
+    for (const ControlDef& c : def.controls)
+        if (c.kind == ControlKind::Timer)
+            enabled_[indexOf(c)] = c.interval > 0;
     holdsBrowser_ = std::any_of(def.controls.begin(), def.controls.end(),
                                 [](const ControlDef& c) { return c.kind == ControlKind::Browser; });
 }
@@ -66,7 +72,9 @@ void Window::setText(std::string_view control, std::string_view text) {
     // one could not be read back.
     std::string kept(text);
     std::erase(kept, '\0');
+    settingText_ = true; // a desktop that tells of the change is not heard: this does
     setControlText(c, kept);
+    settingText_ = false;
     if (c.kind == ControlKind::TextBox)
         runHandler([&] { handler_.onChange(c.name); });
 }
@@ -79,14 +87,35 @@ void Window::setValue(std::string_view control, int value) {
     const ControlDef& c = with(control, &KindTraits::value, "value");
     if (value < 0 || value > 2)
         throw std::out_of_range(std::string(control) + " has no value " + std::to_string(value));
+    greyed_[indexOf(c)] = value == 2;
     setCheckValue(c, value);
 }
 
 void Window::setEnabled(std::string_view control, bool enabled) {
     const ControlDef& c = at(control);
     reach(control, "enabled state");
-    enabled_[static_cast<std::size_t>(&c - def_.controls.data())] = enabled;
-    enableControl(c, enabled);
+    const bool was = enabled_[indexOf(c)];
+    enabled_[indexOf(c)] = enabled;
+    if (c.kind != ControlKind::Timer)
+        enableControl(c, enabled);
+    else if (!enabled)
+        stopTimer(c);
+    else if (loaded_ && !was)
+        startTimer(c);
+}
+
+bool Window::timerRunning(const ControlDef& timer) const {
+    return loaded_ && enabled(timer);
+}
+
+void Window::loaded() {
+    loaded_ = true;
+    // A browser's window has its controls elsewhere, its timers too.
+    if (holdsBrowser_)
+        return;
+    for (const ControlDef& c : def_.controls)
+        if (c.kind == ControlKind::Timer && enabled(c))
+            startTimer(c);
 }
 
 void Window::setReadOnly(std::string_view control, bool readOnly) {
@@ -99,26 +128,41 @@ void Window::setFocus(std::string_view control) {
         return;
     }
     const ControlDef& c = with(control, &KindTraits::focus, "focus");
-    if (enabled_[static_cast<std::size_t>(&c - def_.controls.data())])
+    if (enabled(c))
         focusControl(c);
 }
 
+template <class F> void Window::changeState(F&& change, bool tell) {
+    // A desktop may tell of a state before it shows it, or more than once: what it
+    // says meanwhile is not heard, and the handler hears of the outcome once.
+    const bool nested = std::exchange(changingState_, true);
+    change();
+    changingState_ = nested;
+    // A browser window tells of its state when it reports it.
+    if (tell && !holdsBrowser_)
+        stateMaybeChanged();
+}
+
 void Window::show() {
-    const bool first = !std::exchange(shown_, true);
-    showWindow(first);
+    const bool first = !shown_;
+    changeState([&] { showWindow(first); }, !first);
     if (!first)
         return;
+    shown_ = true;
     for (const ControlDef* c : tabOrder())
-        if (enabled_[static_cast<std::size_t>(c - def_.controls.data())]) {
+        if (enabled(*c)) {
             focusControl(*c);
             break;
         }
-    if (!holdsBrowser_) // a browser window tells of its state when it reports it
-        runHandler([this] { handler_.onResize(); });
+    if (holdsBrowser_)
+        return;
+    toldState_ = true;
+    lastState_ = windowState();
+    runHandler([this] { handler_.onResize(); });
 }
 
 void Window::hide() {
-    hideWindow();
+    changeState([this] { hideWindow(); }, false);
 }
 
 void Window::close() {
@@ -134,11 +178,11 @@ WindowState Window::state() const {
 }
 
 void Window::minimise() {
-    minimiseWindow();
+    changeState([this] { minimiseWindow(); });
 }
 
 void Window::restore() {
-    restoreWindow();
+    changeState([this] { restoreWindow(); });
 }
 
 TwipsPoint Window::position() const {
@@ -154,8 +198,13 @@ void Window::navigate(std::string_view control, std::string_view url) {
 }
 
 void Window::showHandCursor() {
-    if (!holdsBrowser_)
-        setHandCursor();
+    if (holdsBrowser_ || !pointer_)
+        return;
+    handAsked_ = true;
+    if (handOn_ && handOn_ != pointer_)
+        usualCursor(*handOn_);
+    handOn_ = pointer_;
+    setHandCursor(*pointer_);
 }
 
 void Window::popupMenu(std::string_view menu) {
@@ -167,12 +216,79 @@ void Window::popupMenu(std::string_view menu) {
 }
 
 bool Window::addTrayIcon(std::string_view tip) {
-    return !holdsBrowser_ && showTrayIcon(tip);
+    if (holdsBrowser_)
+        return false;
+    if (!trayShown_) // never a second icon
+        trayShown_ = showTrayIcon(tip);
+    return trayShown_;
 }
 
 void Window::removeTrayIcon() {
-    if (!holdsBrowser_)
+    if (std::exchange(trayShown_, false))
         hideTrayIcon();
+}
+
+void Window::clicked(const ControlDef& c) {
+    if (!isClickable(c.kind) || !enabled(c))
+        return;
+    // Whatever the desktop made of a click on a greyed box (Windows unticks it),
+    // it is ticked, and has two states from then on.
+    if (c.kind == ControlKind::CheckBox && greyed_[indexOf(c)]) {
+        greyed_[indexOf(c)] = false;
+        setCheckValue(c, 1);
+    }
+    runHandler([&] { handler_.onClick(c.name); });
+}
+
+void Window::textEdited(const ControlDef& box) {
+    if (box.kind == ControlKind::TextBox && !settingText_)
+        runHandler([&] { handler_.onChange(box.name); });
+}
+
+void Window::stateMaybeChanged() {
+    if (!shown_ || changingState_ || closed_)
+        return;
+    const WindowState now = windowState();
+    if (toldState_ && lastState_ == now)
+        return; // a desktop may report one change more than once
+    toldState_ = true;
+    lastState_ = now;
+    runHandler([this] { handler_.onResize(); });
+}
+
+void Window::mousePressed(const ControlDef& c, int button) {
+    if (!hasMouseEvents(c.kind) || !enabled(c))
+        return;
+    pointer_ = &c;
+    runHandler([&] { handler_.onMouseDown(c.name, button); });
+}
+
+void Window::mouseMoved(const ControlDef& c, int buttons) {
+    if (!hasMouseEvents(c.kind) || !enabled(c))
+        return;
+    pointer_ = &c;
+    // The hand lasts until the next move: this one keeps it only if its handler asks.
+    handAsked_ = false;
+    runHandler([&] { handler_.onMouseMove(c.name, buttons); });
+    if (!handAsked_ && handOn_)
+        usualCursor(*std::exchange(handOn_, nullptr));
+}
+
+void Window::trayEvent(TrayMouse event) {
+    if (trayShown_)
+        runHandler([&] { handler_.onTrayIcon(event); });
+}
+
+void Window::timerTicked(const ControlDef& timer) {
+    if (timer.kind == ControlKind::Timer && timerRunning(timer))
+        runHandler([&] { handler_.onTimer(timer.name); });
+}
+
+Window& WindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+    Window& window = build(def, handler);
+    handler.onLoad(window);
+    window.loaded();
+    return window;
 }
 
 void WindowSystem::exit(int code) {

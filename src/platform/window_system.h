@@ -4,6 +4,7 @@
 // desktop and a fake; for the same table and the same call all three behave alike.
 #include "platform/window_def.h"
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -74,6 +75,8 @@ class WindowSystem;
 // A loaded window. Every window system gives the same answers to the same calls:
 // this class checks each call against the window's definition once, and a window
 // system implements only the protected primitives below, for calls already checked.
+// The other way too: a window system tells this class what the user did (the
+// protected delivery functions), and this class decides what reaches the handler.
 //
 // Controls are named as in the window's definition; a name the definition does not
 // have, or a control of a kind that lacks the property (kKindTraits), is an error
@@ -83,9 +86,9 @@ class WindowSystem;
 // browser helper runs it): there its controls are out of reach but for the
 // browser's page. So on every window system, such a window's control properties
 // other than navigate are errors (std::logic_error), it has no tray icon, no
-// pop-up menu and no hand cursor, and its state and position are those it last
-// reported: its state changes reach the handler when reported, also at the first
-// show.
+// pop-up menu, no running timer and no hand cursor, and its state and position are
+// those it last reported: its state changes reach the handler when reported, also
+// at the first show.
 class Window {
   public:
     virtual ~Window();
@@ -159,14 +162,46 @@ class Window {
     Window(WindowSystem& system, const WindowDef& def, WindowHandler& handler);
 
     WindowHandler& handler() const { return handler_; }
-    // Runs one of the handler's events through the window system's guard.
+    // Runs one of the handler's events through the window system's guard; none
+    // once the window is unhooked.
     template <class F> void runHandler(F&& f);
+    // From here on no event reaches the handler: the window is being destroyed
+    // without it.
+    void unhook() { unhooked_ = true; }
     // Whether close() has begun.
     bool closed() const { return closed_; }
     // Whether the window holds a browser, with what that rules out (see above).
     bool holdsBrowser() const { return holdsBrowser_; }
     // The controls in the tab order, the definition's tab indexes.
     std::vector<const ControlDef*> tabOrder() const;
+    // A control's index in the definition, by which a window system keeps its own.
+    std::size_t indexOf(const ControlDef& c) const {
+        return static_cast<std::size_t>(&c - def_.controls.data());
+    }
+    // Whether the timer ticks: enabled, and the load done.
+    bool timerRunning(const ControlDef& timer) const;
+    // Whether the window's tray icon shows; trayIconGone: the desktop lost it.
+    bool trayIconShown() const { return trayShown_; }
+    void trayIconGone() { trayShown_ = false; }
+
+    // What the user did, as a window system tells it; the rules of what reaches the
+    // handler are these functions'. A control given is the definition's own.
+    // A click on a control; a disabled one, or a kind that takes none, reaches no
+    // handler. A greyed check box clicked is ticked, whatever the desktop made of it.
+    void clicked(const ControlDef& c);
+    // A text box's text changed; setText's own change is told by setText.
+    void textEdited(const ControlDef& box);
+    // The window's state may have changed: the handler hears of each change once,
+    // not while the program itself changes it (the program's call tells it after).
+    void stateMaybeChanged();
+    // A mouse press or move over a control with mouse events. A move brings the
+    // usual cursor back, unless its handler asks for the hand again.
+    void mousePressed(const ControlDef& c, int button);
+    void mouseMoved(const ControlDef& c, int buttons);
+    // A mouse event on the tray icon: the handler's only while the icon shows.
+    void trayEvent(TrayMouse event);
+    // A timer's tick: the handler's only while it runs.
+    void timerTicked(const ControlDef& timer);
 
     // The primitives. A control given is the definition's own (`&def().controls[i]`),
     // of a kind that has the property; texts hold no NUL.
@@ -175,7 +210,11 @@ class Window {
     virtual void setControlText(const ControlDef& c, std::string_view text) = 0;
     virtual int checkValue(const ControlDef& c) const = 0;
     virtual void setCheckValue(const ControlDef& c, int value) = 0;
+    // Any kind but a timer.
     virtual void enableControl(const ControlDef& c, bool enabled) = 0;
+    // A timer that is not running starts ticking every interval; one running stops.
+    virtual void startTimer(const ControlDef& timer) = 0;
+    virtual void stopTimer(const ControlDef& timer) = 0;
     virtual void setTextReadOnly(const ControlDef& c, bool readOnly) = 0;
     // An enabled control.
     virtual void focusControl(const ControlDef& c) = 0;
@@ -191,12 +230,18 @@ class Window {
     virtual TwipsPoint windowPosition() const = 0;
     virtual void moveWindow(TwipsPoint to) = 0;
     virtual void navigateBrowser(const ControlDef& browser, std::string_view url) = 0;
-    virtual void setHandCursor() = 0;
+    // The hand cursor over the control the pointer is over; the usual one again
+    // over the control that showed the hand.
+    virtual void setHandCursor(const ControlDef& over) = 0;
+    virtual void usualCursor(const ControlDef& over) = 0;
     virtual void popUp(const ControlDef& menu) = 0;
+    // The icon, none shown yet; false when the desktop has no notification area.
     virtual bool showTrayIcon(std::string_view tip) = 0;
+    // The icon shown.
     virtual void hideTrayIcon() = 0;
 
   private:
+    friend class WindowSystem;
     // The control of that name, else std::out_of_range.
     const ControlDef& at(std::string_view control) const;
     // The control of that name, of a kind with the property; reachable in this
@@ -205,14 +250,30 @@ class Window {
                            bool evenInAnother = false) const;
     // std::logic_error when the window holds a browser.
     void reach(std::string_view control, const char* what) const;
+    bool enabled(const ControlDef& c) const { return enabled_[indexOf(c)]; }
+    // The load is done: the enabled timers start.
+    void loaded();
+    // Runs a state change of the program's own, then tells the handler of it.
+    template <class F> void changeState(F&& change, bool tell = true);
 
     WindowSystem& system_;
     const WindowDef& def_;
     WindowHandler& handler_;
     std::vector<bool> enabled_; // by the control's index in the definition
+    std::vector<bool> greyed_;  // check boxes set to 2 and not clicked since
     bool holdsBrowser_ = false;
+    bool loaded_ = false;
     bool shown_ = false;
     bool closed_ = false;
+    bool unhooked_ = false;
+    bool settingText_ = false;   // setText's own change is under way
+    bool changingState_ = false; // the program's own state change is under way
+    bool toldState_ = false;     // the handler was told of a state, lastState_
+    WindowState lastState_ = WindowState::Hidden;
+    const ControlDef* pointer_ = nullptr; // the control of the last mouse event
+    const ControlDef* handOn_ = nullptr;  // the control showing the hand cursor
+    bool handAsked_ = false;              // for the move being handled
+    bool trayShown_ = false;
 };
 
 class WindowSystem {
@@ -223,7 +284,7 @@ class WindowSystem {
     // enabled timers. The window is not shown yet. It lives until it is closed;
     // the handler outlives it. A window that cannot be built (a browser the desktop
     // cannot create) is an error, std::runtime_error, and nothing of it stays.
-    virtual Window& load(const WindowDef& def, WindowHandler& handler) = 0;
+    Window& load(const WindowDef& def, WindowHandler& handler);
 
     // Runs `fn` once after `ms` milliseconds, on the UI thread, as a handler: not
     // once the program is ending, and its exception ends the program.
@@ -265,6 +326,9 @@ class WindowSystem {
     void fail(std::string_view what);
 
   protected:
+    // Builds the window of that definition, its timers not started; a window that
+    // cannot be built throws, leaving nothing behind.
+    virtual Window& build(const WindowDef& def, WindowHandler& handler) = 0;
     // The program's loop ends with `code`, once the current handler returns.
     virtual void quit(int code) = 0;
     // Tells the user of the failure that ends the program; `message` is what to say.
@@ -286,7 +350,8 @@ class WindowSystem {
 };
 
 template <class F> void Window::runHandler(F&& f) {
-    system_.runHandler(std::forward<F>(f));
+    if (!unhooked_)
+        system_.runHandler(std::forward<F>(f));
 }
 
 // The words of the message that ends the program after a handler failed.

@@ -4,6 +4,7 @@
 // a harness that knows how a user acts on its windows, then instantiates:
 //
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowSystemCases, QtHarness);
+#include "forms/control_builders.h"
 #include "platform/window_def.h"
 #include "platform/window_system.h"
 
@@ -24,41 +25,25 @@ namespace tail::conformance {
 // and a line; a timer; a menu with two entries; a one-line text box the tab
 // order skips.
 inline constexpr std::array kTestControls = [] {
-    using K = ControlKind;
-    auto c = [](K kind, std::string_view name, std::string_view caption, Twips rect, int tab,
-                std::string_view parent = "") {
-        ControlDef d{};
-        d.kind = kind;
-        d.name = name;
-        d.caption = caption;
-        d.rect = rect;
-        d.tabIndex = tab;
-        d.parent = parent;
-        return d;
-    };
-    ControlDef timer = c(K::Timer, "Timer1", "", {}, -1);
-    timer.interval = 1000;
-    ControlDef stopped = c(K::Timer, "Timer2", "", {}, -1);
-    stopped.interval = 1000;
-    ControlDef box = c(K::TextBox, "Text1", "", {120, 120, 3000, 1000}, 0);
+    using namespace build;
+    ControlDef box = control(K::TextBox, "Text1", "", {120, 120, 3000, 1000}, 0);
     box.multiLine = true;
-    ControlDef line = c(K::TextBox, "Text2", "一行", {1800, 1650, 2400, 400}, -1);
     return std::array{
         box,
-        c(K::Button, "Command1", "按钮", {120, 1200, 1500, 400}, 1),
-        c(K::CheckBox, "Check1", "选项", {1800, 1200, 1500, 400}, 2),
-        c(K::Label, "Label1", "标签", {120, 1700, 1500, 300}, -1),
-        c(K::Image, "Image1", "", {3300, 120, 900, 900}, -1),
-        c(K::PictureBox, "Picture1", "", {120, 2100, 4200, 1800}, -1),
-        c(K::Label, "Label2", "面板里的标签", {150, 150, 1800, 300}, -1, "Picture1"),
-        c(K::Button, "Command2", "面板里的按钮", {2100, 150, 1800, 400}, 3, "Picture1"),
-        c(K::Line, "Line1", "", {2000, 0, 0, 1800}, -1, "Picture1"),
-        timer,
-        stopped,
-        c(K::Menu, "Menu1", "菜单", {}, -1),
-        c(K::Menu, "Menu1a", "第一项", {}, -1, "Menu1"),
-        c(K::Menu, "Menu1b", "第二项", {}, -1, "Menu1"),
-        line,
+        button("Command1", "按钮", {120, 1200, 1500, 400}, 1),
+        control(K::CheckBox, "Check1", "选项", {1800, 1200, 1500, 400}, 2),
+        label("Label1", "标签", {120, 1700, 1500, 300}),
+        image("Image1", "", {3300, 120, 900, 900}),
+        picture("Picture1", "", {120, 2100, 4200, 1800}, -1),
+        label("Label2", "面板里的标签", {150, 150, 1800, 300}, "Picture1"),
+        button("Command2", "面板里的按钮", {2100, 150, 1800, 400}, 3, "Picture1"),
+        control(K::Line, "Line1", "", {2000, 0, 0, 1800}, -1, "Picture1"),
+        timer("Timer1", 1000),
+        timer("Timer2", 1000),
+        menu("Menu1", "菜单"),
+        menu("Menu1a", "第一项", "Menu1"),
+        menu("Menu1b", "第二项", "Menu1"),
+        control(K::TextBox, "Text2", "一行", {1800, 1650, 2400, 400}),
     };
 }();
 
@@ -71,19 +56,10 @@ inline const WindowDef kTestWindow{
 };
 
 // A window with a browser, and a button beside it.
-inline constexpr std::array kBrowserControls = [] {
-    ControlDef browser{}, button{};
-    browser.kind = ControlKind::Browser;
-    browser.name = "WebBrowser1";
-    browser.rect = {0, 0, 3000, 3000};
-    browser.tabIndex = 0;
-    button.kind = ControlKind::Button;
-    button.name = "Command1";
-    button.caption = "关闭";
-    button.rect = {0, 3100, 1000, 400};
-    button.tabIndex = 1;
-    return std::array{browser, button};
-}();
+inline constexpr std::array kBrowserControls{
+    build::control(ControlKind::Browser, "WebBrowser1", "", {0, 0, 3000, 3000}, 0),
+    build::button("Command1", "关闭", {0, 3100, 1000, 400}, 1),
+};
 
 inline const WindowDef kBrowserTestWindow{.name = "BrowserForm",
                                           .caption = "browser",

@@ -178,12 +178,6 @@ TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTh
     }
 }
 
-TEST_F(BrowserProxyTest, AMissingHelperIsAnErrorAndNothingStays) {
-    windows.setHelperPath((folder.path / "absent").string());
-    EXPECT_THROW(windows.load(kBrowserWindow, handler), std::runtime_error);
-    EXPECT_EQ(handler.window, nullptr) << "no load ran";
-}
-
 TEST_F(BrowserProxyTest, TheOtherControlsLiveInTheHelper) {
     helper("    *) ;;");
     Window& w = windows.load(kBrowserWindow, handler);

@@ -4,7 +4,6 @@
 #include "platform/x11/qt_window_system.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -122,16 +121,6 @@ TEST_F(QtWindowTest, ClientAreaAndControlsInPixels) {
     EXPECT_EQ(window->frame()->size(), QSize(478, 584));
     EXPECT_EQ(widget<QWidget>("Text1")->geometry(), QRect(16, 120, 449, 113));
     EXPECT_GE(widget<QWidget>("Command5")->x(), window->frame()->width());
-}
-
-TEST_F(QtWindowTest, CheckBoxValues) {
-    for (int value : {1, 2, 0}) {
-        window->setValue("Check2", value);
-        EXPECT_EQ(window->value("Check2"), value);
-    }
-    widget<QCheckBox>("Check1")->click();
-    EXPECT_EQ(window->value("Check1"), 1);
-    EXPECT_EQ(handler.events.back(), "click Check1");
 }
 
 TEST_F(QtWindowTest, FocusStartsOnCommand1AndTabFollowsTheDefinition) {

@@ -9,20 +9,16 @@ namespace tail {
 FakeWindow::FakeWindow(FakeWindowSystem& system, const WindowDef& d, WindowHandler& handler)
     : Window(system, d, handler), system_(system) {
     for (const auto& c : d.controls) {
-        FakeControl& control = controls_[std::string(c.name)];
+        FakeControl& control = controls_.emplace_back();
         control.def = &c;
         control.text = std::string(c.caption);
-        if (c.kind == ControlKind::Timer)
-            control.enabled = c.interval > 0;
     }
 }
 
 FakeControl& FakeWindow::at(std::string_view name) {
-    auto it = controls_.find(name);
-    if (it == controls_.end())
-        throw std::out_of_range("no control " + std::string(name) + " in " +
-                                std::string(def().name));
-    return it->second;
+    if (const ControlDef* c = def().find(name))
+        return at(*c);
+    throw std::out_of_range("no control " + std::string(name) + " in " + std::string(def().name));
 }
 
 const FakeControl& FakeWindow::control(std::string_view name) const {
@@ -33,39 +29,36 @@ void FakeWindow::record(std::string line) {
     system_.log.push_back(std::move(line));
 }
 
-template <class F> void FakeWindow::handle(F&& f) {
-    system_.runHandler(std::forward<F>(f));
-}
-
 std::string FakeWindow::controlText(const ControlDef& c) const {
-    return control(c.name).text;
+    return at(c).text;
 }
 
 void FakeWindow::setControlText(const ControlDef& c, std::string_view text) {
-    at(c.name).text = std::string(text);
+    at(c).text = std::string(text);
 }
 
 int FakeWindow::checkValue(const ControlDef& c) const {
-    return control(c.name).value;
+    return at(c).value;
 }
 
 void FakeWindow::setCheckValue(const ControlDef& c, int value) {
-    at(c.name).value = value;
+    at(c).value = value;
 }
 
 void FakeWindow::enableControl(const ControlDef& c, bool enabled) {
-    FakeControl& control = at(c.name);
-    control.enabled = enabled;
-    if (c.kind != ControlKind::Timer)
-        return;
-    if (!enabled)
-        control.due = -1;
-    else if (loaded_ && control.due < 0)
-        control.due = system_.now_ + c.interval;
+    at(c).enabled = enabled;
+}
+
+void FakeWindow::startTimer(const ControlDef& timer) {
+    at(timer).due = system_.now_ + timer.interval;
+}
+
+void FakeWindow::stopTimer(const ControlDef& timer) {
+    at(timer).due = -1;
 }
 
 void FakeWindow::setTextReadOnly(const ControlDef& c, bool readOnly) {
-    at(c.name).readOnly = readOnly;
+    at(c).readOnly = readOnly;
 }
 
 void FakeWindow::focusControl(const ControlDef& c) {
@@ -107,14 +100,12 @@ void FakeWindow::minimiseWindow() {
         return;
     iconic_ = true;
     record("minimise " + std::string(def().name));
-    runHandler([this] { handler().onResize(); });
 }
 
 void FakeWindow::restoreWindow() {
     visible_ = true;
     record("restore " + std::string(def().name));
-    if (std::exchange(iconic_, false))
-        runHandler([this] { handler().onResize(); });
+    iconic_ = false;
 }
 
 TwipsPoint FakeWindow::windowPosition() const {
@@ -141,16 +132,14 @@ void FakeWindow::popUp(const ControlDef& menu) {
 bool FakeWindow::showTrayIcon(std::string_view tip) {
     if (!system_.hasTray)
         return false;
-    if (!trayTip) {
-        trayTip = std::string(tip);
-        record("tray add " + std::string(def().name) + " '" + *trayTip + "'");
-    }
+    trayTip = std::string(tip);
+    record("tray add " + std::string(def().name) + " '" + *trayTip + "'");
     return true;
 }
 
 void FakeWindow::hideTrayIcon() {
-    if (std::exchange(trayTip, std::nullopt))
-        record("tray remove " + std::string(def().name));
+    trayTip.reset();
+    record("tray remove " + std::string(def().name));
 }
 
 void FakeWindow::click(std::string_view c) {
@@ -163,15 +152,15 @@ void FakeWindow::click(std::string_view c) {
             click(control.def->parent);
         return;
     }
-    // A greyed box is ticked, as an unticked one.
+    // As Windows toggles a box: a greyed one goes to unticked.
     if (control.def->kind == ControlKind::CheckBox)
-        at(c).value = control.value == 1 ? 0 : 1;
-    handle([&] { handler().onClick(c); });
+        at(c).value = control.value == 0 ? 1 : 0;
+    clicked(*control.def);
 }
 
 void FakeWindow::tick(std::string_view timer) {
     if (timerRunning(timer))
-        handle([&] { handler().onTimer(timer); });
+        timerTicked(*control(timer).def);
 }
 
 void FakeWindow::type(std::string_view c, std::string_view keys) {
@@ -196,7 +185,7 @@ void FakeWindow::type(std::string_view c, std::string_view keys) {
         } else {
             continue; // changes nothing: Backspace in an empty box, a NUL
         }
-        handle([&] { handler().onChange(c); });
+        textEdited(*box.def);
     }
 }
 
@@ -204,7 +193,7 @@ bool FakeWindow::timerRunning(std::string_view timer) const {
     const FakeControl& control = this->control(timer);
     if (control.def->kind != ControlKind::Timer)
         throw std::logic_error(std::string(timer) + " is no timer");
-    return loaded_ && control.enabled;
+    return Window::timerRunning(*control.def);
 }
 
 void FakeWindow::pressTab() {
@@ -221,8 +210,7 @@ void FakeWindow::pressTab() {
 }
 
 void FakeWindow::trayMouse(TrayMouse event) {
-    if (trayTip)
-        handle([&] { handler().onTrayIcon(event); });
+    trayEvent(event);
 }
 
 void FakeWindow::mouse(std::string_view c, int buttons, bool down) {
@@ -234,14 +222,10 @@ void FakeWindow::mouse(std::string_view c, int buttons, bool down) {
             mouse(control.def->parent, buttons, down);
         return;
     }
-    if (!down)
-        handCursor = false;
-    handle([&] {
-        if (down)
-            handler().onMouseDown(c, buttons);
-        else
-            handler().onMouseMove(c, buttons);
-    });
+    if (down)
+        mousePressed(*control.def, buttons);
+    else
+        mouseMoved(*control.def, buttons);
 }
 
 void FakeWindow::mouseDown(std::string_view c, int buttons) {
@@ -253,25 +237,24 @@ void FakeWindow::mouseMove(std::string_view c, int buttons) {
 }
 
 void FakeWindow::userMinimise() {
-    handle([&] { minimise(); });
+    // The desktop minimises the window, then tells of it.
+    visible_ = true;
+    if (!std::exchange(iconic_, true))
+        record("minimise " + std::string(def().name));
+    stateMaybeChanged();
 }
 
 void FakeWindow::userClose() {
-    handle([&] { close(); });
+    runHandler([&] { close(); });
 }
 
-Window& FakeWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+Window& FakeWindowSystem::build(const WindowDef& def, WindowHandler& handler) {
     for (const ControlDef& c : def.controls)
         if (c.kind == ControlKind::Browser && !canCreateBrowser)
             throw std::runtime_error("the desktop has no web browser control");
     windows_.push_back(std::make_unique<FakeWindow>(*this, def, handler));
     FakeWindow& window = *windows_.back();
     log.push_back("load " + std::string(def.name));
-    handler.onLoad(window);
-    window.loaded_ = true;
-    for (auto& [name, control] : window.controls_)
-        if (control.def->kind == ControlKind::Timer && control.enabled)
-            control.due = now_ + control.def->interval;
     return window;
 }
 
@@ -307,7 +290,7 @@ void FakeWindowSystem::runUntil(long long until, bool windowTimers) {
         FakeWindow* window = nullptr;
         FakeControl* timer = nullptr;
         for (auto& w : windows_)
-            for (auto& [name, c] : w->controls_)
+            for (auto& c : w->controls_)
                 if (windowTimers && c.due >= 0 && (!timer || c.due < timer->due) &&
                     (shot == timers_.end() || c.due < shot->due)) {
                     window = w.get();

@@ -5,7 +5,6 @@
 #include "platform/window_def.h"
 #include "platform/window_system.h"
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,11 +30,12 @@ class FakeWindow : public Window {
 
     FakeWindow(FakeWindowSystem& system, const WindowDef& def, WindowHandler& handler);
 
-    // What a user does. A click reaches the handler only on a clickable control
-    // that is enabled (a disabled one's goes to the panel that holds it, if any);
-    // a tick only from a running timer; a tray event only while
-    // the window has an icon. A handler's exception ends the program, as on the
-    // desktops: the system records the failure and exit code 1.
+    // What a user does, as a desktop tells the window of it; what reaches the
+    // handler then is the portable Window's to decide. As on the desktops, a
+    // disabled control's click or mouse event goes to the panel that holds it, if
+    // any, and a click on a check box toggles it as Windows does (a greyed one to
+    // unticked). A handler's exception ends the program, as on the desktops: the
+    // system records the failure and exit code 1.
     void click(std::string_view control);
     void tick(std::string_view timer);
     // The user types `keys` at the end of a text box, one character at a time, each
@@ -46,7 +46,6 @@ class FakeWindow : public Window {
     // last back to the first.
     void pressTab();
     // A button pressed, or the pointer moved, over a control with mouse events.
-    // A move first brings the usual cursor back, as on the desktops.
     void mouseDown(std::string_view control, int buttons);
     void mouseMove(std::string_view control, int buttons);
     // The title-bar buttons; the user drags the window with the mouse.
@@ -69,6 +68,8 @@ class FakeWindow : public Window {
     int checkValue(const ControlDef& c) const override;
     void setCheckValue(const ControlDef& c, int value) override;
     void enableControl(const ControlDef& c, bool enabled) override;
+    void startTimer(const ControlDef& timer) override;
+    void stopTimer(const ControlDef& timer) override;
     void setTextReadOnly(const ControlDef& c, bool readOnly) override;
     void focusControl(const ControlDef& c) override;
     void focusWindow() override;
@@ -81,7 +82,8 @@ class FakeWindow : public Window {
     TwipsPoint windowPosition() const override;
     void moveWindow(TwipsPoint to) override;
     void navigateBrowser(const ControlDef& browser, std::string_view url) override;
-    void setHandCursor() override { handCursor = true; }
+    void setHandCursor(const ControlDef&) override { handCursor = true; }
+    void usualCursor(const ControlDef&) override { handCursor = false; }
     void popUp(const ControlDef& menu) override;
     bool showTrayIcon(std::string_view tip) override;
     void hideTrayIcon() override;
@@ -89,13 +91,13 @@ class FakeWindow : public Window {
   private:
     friend class FakeWindowSystem;
     FakeControl& at(std::string_view name);
-    template <class F> void handle(F&& f);
+    FakeControl& at(const ControlDef& c) { return controls_[indexOf(c)]; }
+    const FakeControl& at(const ControlDef& c) const { return controls_[indexOf(c)]; }
     void record(std::string line);
     void mouse(std::string_view control, int buttons, bool down);
 
     FakeWindowSystem& system_;
-    std::map<std::string, FakeControl, std::less<>> controls_;
-    bool loaded_ = false; // timers run once the load is done
+    std::vector<FakeControl> controls_; // by the control's index in the definition
     bool visible_ = false;
     bool iconic_ = false;
     TwipsPoint position_{4000, 2000};
@@ -103,7 +105,6 @@ class FakeWindow : public Window {
 
 class FakeWindowSystem : public WindowSystem {
   public:
-    Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override { return now_; }
 
@@ -128,6 +129,7 @@ class FakeWindowSystem : public WindowSystem {
     std::size_t pendingTimers() const { return timers_.size(); }
 
   protected:
+    Window& build(const WindowDef& def, WindowHandler& handler) override;
     void quit(int code) override;
     void showFailure(std::string_view, const std::string& message) override { failure = message; }
     // Closed windows go once no handler of theirs can still run.

@@ -73,28 +73,25 @@ LRESULT CALLBACK Win32Window::mouseProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 }
 
 void Win32Window::mouse(HWND control, UINT msg, WPARAM wp) {
-    Control* c = byHwnd(control);
-    if (!c || !hasMouseEvents(c->def->kind))
-        return;
-    const std::string_view name = c->def->name;
-    if (msg != WM_MOUSEMOVE) {
-        const int button = pressedButton(msg);
-        call([&] { handler().onMouseDown(name, button); });
-        return;
-    }
-    // The hand lasts until the next move: this one shows it only if its handler asks.
-    handAsked_ = false;
-    const int buttons = heldButtons(wp);
-    call([&] { handler().onMouseMove(name, buttons); });
-    if (!handAsked_ && GetCursor() == handCursor()) {
-        auto arrow = reinterpret_cast<HCURSOR>(GetClassLongPtrW(control, GCLP_HCURSOR));
-        SetCursor(arrow ? arrow : LoadCursorW(nullptr, IDC_ARROW));
+    if (Control* c = byHwnd(control)) {
+        if (msg == WM_MOUSEMOVE)
+            mouseMoved(*c->def, heldButtons(wp));
+        else
+            mousePressed(*c->def, pressedButton(msg));
     }
 }
 
-void Win32Window::setHandCursor() {
-    handAsked_ = true;
+void Win32Window::setHandCursor(const ControlDef&) {
     SetCursor(handCursor());
+}
+
+void Win32Window::usualCursor(const ControlDef& over) {
+    // Unless another window has set its own since.
+    if (GetCursor() != handCursor())
+        return;
+    const HWND control = at(over).hwnd;
+    auto arrow = reinterpret_cast<HCURSOR>(GetClassLongPtrW(control, GCLP_HCURSOR));
+    SetCursor(arrow ? arrow : LoadCursorW(nullptr, IDC_ARROW));
 }
 
 } // namespace tail

@@ -35,25 +35,22 @@ void Win32Window::createMenus() {
     for (const auto& d : def().controls) {
         if (d.kind != ControlKind::Menu)
             continue;
-        Control c(&d);
+        Control& c = at(d);
         if (d.parent.empty()) {
             c.menu = CreatePopupMenu();
             c.caption = std::string(d.caption);
-        } else {
-            c.menu = at(d.parent).menu;
-            const UINT id = kFirstId + static_cast<UINT>(controls_.size());
-            AppendMenuW(c.menu, MF_STRING, id, win32::widen(d.caption).c_str());
+        } else if (const ControlDef* menu = def().find(d.parent)) {
+            c.menu = at(*menu).menu;
+            AppendMenuW(c.menu, MF_STRING, idOf(c), win32::widen(d.caption).c_str());
         }
         if (!c.menu)
             throw std::runtime_error("cannot create menu " + std::string(d.name));
-        controls_.push_back(c);
     }
 }
 
 void Win32Window::popUp(const ControlDef& menu) {
-    const Control& c = at(menu.name); // The menu runs a loop of its own until it closes: not inside
-                                      // the caller's handler.
-    PostMessageW(hwnd_, kPopupMessage, idOf(c), 0);
+    // The menu runs a loop of its own until it closes: not inside the caller's handler.
+    PostMessageW(hwnd_, kPopupMessage, idOf(at(menu)), 0);
 }
 
 void Win32Window::trackMenu(Control& menu) {
@@ -101,28 +98,25 @@ void Win32Window::loadTrayIcon() {
 }
 
 bool Win32Window::showTrayIcon(std::string_view tip) {
-    if (trayShown_)
-        return true; // never a second one
-    loadTrayIcon();  // the tray's size may have changed since the last time
+    loadTrayIcon(); // the tray's size may have changed since the last time
     trayTip_ = win32::widen(tip);
-    trayShown_ = notifyTray(NIM_ADD);
-    return trayShown_;
+    return notifyTray(NIM_ADD);
 }
 
 void Win32Window::hideTrayIcon() {
-    if (std::exchange(trayShown_, false))
-        notifyTray(NIM_DELETE);
+    notifyTray(NIM_DELETE);
 }
 
 void Win32Window::shellRestarted() {
-    if (!trayShown_)
+    if (!trayIconShown())
         return;
     // Explorer sends this when it restarts, which forgets every icon, and also when
     // the taskbar's scale changes (a display-scale change, docking, a remote
     // session), where the old icon still exists and an add fails: the icon is then
     // updated in place. Either way it is drawn again at the tray's new size.
     loadTrayIcon();
-    trayShown_ = notifyTray(NIM_ADD) || notifyTray(NIM_MODIFY);
+    if (!notifyTray(NIM_ADD) && !notifyTray(NIM_MODIFY))
+        trayIconGone();
 }
 
 } // namespace tail

@@ -6,6 +6,7 @@
 #include "platform/window_system.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -35,8 +36,6 @@ class Win32Window : public Window {
     HWND controlWindow(std::string_view control) const;
     // A timer's id among the window's WM_TIMER messages.
     UINT_PTR timerId(std::string_view timer) const;
-    // Starts the timers still enabled; the window system calls it once the load is done.
-    void startTimers();
 
   protected:
     std::string controlText(const ControlDef& c) const override;
@@ -44,6 +43,8 @@ class Win32Window : public Window {
     int checkValue(const ControlDef& c) const override;
     void setCheckValue(const ControlDef& c, int value) override;
     void enableControl(const ControlDef& c, bool enabled) override;
+    void startTimer(const ControlDef& timer) override;
+    void stopTimer(const ControlDef& timer) override;
     void setTextReadOnly(const ControlDef& c, bool readOnly) override;
     void focusControl(const ControlDef& c) override;
     void focusWindow() override;
@@ -56,13 +57,15 @@ class Win32Window : public Window {
     TwipsPoint windowPosition() const override;
     void moveWindow(TwipsPoint to) override;
     void navigateBrowser(const ControlDef& browser, std::string_view url) override;
-    void setHandCursor() override;
+    void setHandCursor(const ControlDef& over) override;
+    void usualCursor(const ControlDef& over) override;
     void popUp(const ControlDef& menu) override;
     bool showTrayIcon(std::string_view tip) override;
     void hideTrayIcon() override;
 
   private:
-    // Control ids, menu entries' command ids too: the control's index from here.
+    // Control ids, menu entries' command ids and timer ids too: the control's index
+    // in the definition from here.
     static constexpr UINT kFirstId = 100;
     // Pops up the menu whose id is in wParam, once the caller's handler has returned.
     static constexpr UINT kPopupMessage = WM_APP + 11;
@@ -71,8 +74,6 @@ class Win32Window : public Window {
         explicit Control(const ControlDef* d, HWND h = nullptr) : def(d), hwnd(h) {}
         const ControlDef* def;
         HWND hwnd = nullptr;  // every kind but timers and menus
-        UINT_PTR timer = 0;   // timers
-        bool enabled = true;  // timers: ticking once the load is done
         HMENU menu = nullptr; // a menu's pop-up; an entry's: the menu it is in
         std::string caption;  // a menu's own caption, which no pop-up shows
         HBITMAP picture = nullptr;
@@ -87,18 +88,24 @@ class Win32Window : public Window {
     void watchMouse(HWND control);
     void mouse(HWND control, UINT msg, WPARAM wp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    // The messages of what the user did, of how the window looks (win32_layout.cpp)
+    // and of its life; each a result when it handled the message.
+    std::optional<LRESULT> userMessage(UINT msg, WPARAM wp, LPARAM lp);
+    std::optional<LRESULT> lookMessage(UINT msg, WPARAM wp, LPARAM lp);
+    std::optional<LRESULT> lifeMessage(UINT msg, WPARAM wp);
+    void command(WPARAM wp, LPARAM lp);
     // Destroys the window and frees what it holds, without its handler.
     void release();
     void createControls(HINSTANCE instance);
     void createWindowed(HINSTANCE instance, const ControlDef& d);
     void createMenus();
+    // The font families of the definition's fonts, the first of each that exists.
+    void chooseFonts();
     void layout(UINT dpi);
     void placeWindow(UINT dpi, const RECT* suggested);
     void sizeLabel(const Control& c);
     void fitLabelLine(const Control& c, int width, int height);
     void draw(const DRAWITEMSTRUCT& item);
-    // A check box the user clicked, before its handler runs.
-    void clickedCheckBox(const Control& c);
     void trackMenu(Control& menu);
     // NIM_ADD, NIM_MODIFY or NIM_DELETE for the window's icon; true when the shell took it.
     bool notifyTray(DWORD message);
@@ -106,38 +113,27 @@ class Win32Window : public Window {
     void loadTrayIcon();
     void shellRestarted();
     static TrayMouse trayMouse(UINT message);
-    void resized(bool iconic);
     HFONT fontFor(const ControlDef& def) const;
     Control* byHwnd(HWND hwnd);
     UINT idOf(const Control& c) const;
     Control* byId(UINT id);
-    const Control& at(std::string_view name) const;
-    Control& at(std::string_view name);
-    // Runs a handler, unless the window is being destroyed without its handler.
-    template <class F> void call(F&& f) {
-        if (!destroying_)
-            runHandler(f);
-    }
+    Control& at(const ControlDef& c) { return controls_[indexOf(c)]; }
+    const Control& at(const ControlDef& c) const { return controls_[indexOf(c)]; }
+    // The control of that name, else std::out_of_range.
+    const Control& named(std::string_view name) const;
 
     Win32WindowSystem& system_;
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;
     DWORD style_ = 0, exStyle_ = 0;
     UINT dpi_ = 96;
-    std::vector<Control> controls_;
+    std::vector<Control> controls_; // by the control's index in the definition
     HFONT defaultFont_ = nullptr;
     std::map<const FontDef*, std::wstring> families_; // chosen once, the first that exists
     std::map<const FontDef*, HFONT> fonts_;
     HWND lastFocus_ = nullptr;
-    bool shown_ = false;
-    bool iconic_ = false; // as the handler was last told
-    bool loaded_ = false;
-    bool destroying_ = false;
-    bool settingText_ = false; // a text box's EN_CHANGE then is setText's own
-    bool handAsked_ = false;   // a handler of the move being handled asked for the hand
-    // The tray icon: its tip while it is shown.
-    bool trayShown_ = false;
-    std::wstring trayTip_;
+    bool destroying_ = false; // by this program, not by Windows: its system knows
+    std::wstring trayTip_;    // the tray icon's, while it shows
     HICON trayIcon_ = nullptr;
     UINT taskbarCreated_ = 0; // sent to every top-level window when the shell restarts
 };

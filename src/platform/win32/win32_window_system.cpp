@@ -36,12 +36,9 @@ Win32WindowSystem::~Win32WindowSystem() {
         DestroyWindow(timerWindow_);
 }
 
-Window& Win32WindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+Window& Win32WindowSystem::build(const WindowDef& def, WindowHandler& handler) {
     windows_.push_back(std::make_unique<Win32Window>(*this, instance_, def, handler));
-    Win32Window& window = *windows_.back();
-    handler.onLoad(window);
-    window.startTimers();
-    return window;
+    return *windows_.back();
 }
 
 long long Win32WindowSystem::monotonicMs() const {

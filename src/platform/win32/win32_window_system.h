@@ -23,7 +23,6 @@ class Win32WindowSystem : public WindowSystem {
     Win32WindowSystem(const Win32WindowSystem&) = delete;
     Win32WindowSystem& operator=(const Win32WindowSystem&) = delete;
 
-    Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override;
 
@@ -53,6 +52,7 @@ class Win32WindowSystem : public WindowSystem {
     void sessionEnds(HWND window, bool ending);
 
   protected:
+    Window& build(const WindowDef& def, WindowHandler& handler) override;
     void quit(int code) override { PostQuitMessage(code); }
     void showFailure(std::string_view what, const std::string& message) override;
 

@@ -84,6 +84,10 @@ BrowserProxyWindow::~BrowserProxyWindow() {
     }
 }
 
+void BrowserProxyWindow::unreachable() {
+    throw std::logic_error("a window with a browser has its controls in the helper");
+}
+
 void BrowserProxyWindow::focusWindow() {
     send("focus");
 }
@@ -138,13 +142,12 @@ void BrowserProxyWindow::received() {
 void BrowserProxyWindow::report(const QByteArray& line) {
     const QList<QByteArray> words = line.split(' ');
     if (words[0] == "click" && words.size() == 2) {
-        const std::string control = words[1].toStdString();
-        if (def().find(control))
-            runHandler([&] { handler().onClick(control); });
+        if (const ControlDef* c = def().find(words[1].toStdString()))
+            clicked(*c);
     } else if (words[0] == "state" && words.size() == 4) {
         state_ = stateNamed(words[1]);
         position_ = {words[2].toInt(), words[3].toInt()};
-        runHandler([this] { handler().onResize(); });
+        stateMaybeChanged();
     } else if (words[0] == "closed") {
         helperClosed_ = true;
         close();

@@ -31,18 +31,22 @@ class BrowserProxyWindow : public Window {
     ~BrowserProxyWindow() override;
 
   protected:
-    // A window with a browser offers no property of its controls but the page
-    // (Window sees to it): these are never called.
-    std::string controlText(const ControlDef&) const override { return {}; }
-    void setControlText(const ControlDef&, std::string_view) override {}
-    int checkValue(const ControlDef&) const override { return 0; }
-    void setCheckValue(const ControlDef&, int) override {}
-    void enableControl(const ControlDef&, bool) override {}
-    void setTextReadOnly(const ControlDef&, bool) override {}
-    void popUp(const ControlDef&) override {}
-    bool showTrayIcon(std::string_view) override { return false; }
-    void hideTrayIcon() override {}
-    void setHandCursor() override {} // the helper reports no mouse events
+    // A window with a browser offers no property of its controls but the page,
+    // no timer, tray icon, menu or hand cursor (Window sees to it): these are
+    // never called, and throw std::logic_error if they were.
+    std::string controlText(const ControlDef&) const override { unreachable(); }
+    void setControlText(const ControlDef&, std::string_view) override { unreachable(); }
+    int checkValue(const ControlDef&) const override { unreachable(); }
+    void setCheckValue(const ControlDef&, int) override { unreachable(); }
+    void enableControl(const ControlDef&, bool) override { unreachable(); }
+    void startTimer(const ControlDef&) override { unreachable(); }
+    void stopTimer(const ControlDef&) override { unreachable(); }
+    void setTextReadOnly(const ControlDef&, bool) override { unreachable(); }
+    void popUp(const ControlDef&) override { unreachable(); }
+    bool showTrayIcon(std::string_view) override { unreachable(); }
+    void hideTrayIcon() override { unreachable(); }
+    void setHandCursor(const ControlDef&) override { unreachable(); }
+    void usualCursor(const ControlDef&) override { unreachable(); }
     // The helper's window focuses its first control at its own first show.
     void focusControl(const ControlDef&) override {}
 
@@ -59,6 +63,7 @@ class BrowserProxyWindow : public Window {
     void navigateBrowser(const ControlDef& browser, std::string_view url) override;
 
   private:
+    [[noreturn]] static void unreachable();
     void send(const QByteArray& line);
     void received();
     void report(const QByteArray& line);

@@ -54,8 +54,6 @@ bool QtTrayIcon::embedded() {
 }
 
 bool QtTrayIcon::show(const QString& tip, const QString& name, QMenu* menu) {
-    if (icon_)
-        return true;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     icon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());

@@ -40,8 +40,8 @@ class QtTrayIcon {
     QtTrayIcon(const QtTrayIcon&) = delete;
     QtTrayIcon& operator=(const QtTrayIcon&) = delete;
 
-    // Shows the application's window icon; false when the desktop has no
-    // notification area. An icon already shown stays as it is. Docked in an
+    // Shows the application's window icon, none shown yet (Window sees to it);
+    // false when the desktop has no notification area. Docked in an
     // XEmbed tray it shows `tip` and reports the mouse as on Windows, the handler
     // popping up its menu. A status notifier host (over D-Bus) heads the icon
     // with `name` and shows a menu of its own: it gets `menu`'s entries, which

@@ -2,7 +2,7 @@
 
 #include "platform/x11/qt_browser_proxy.h"
 #include "platform/x11/qt_controls.h"
-#include "platform/x11/qt_static_controls.h"
+#include "platform/x11/qt_units.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/x11_window_hints.h"
 
@@ -13,14 +13,10 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -29,28 +25,9 @@
 
 namespace tail {
 
-namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Qt lays widgets out in device-independent pixels, 96 to the inch, and scales
-// them to the screen's real DPI itself.
-int px(int twips) {
-    return twipsToPixels(twips, 96);
-}
-
-QRect pixels(const Twips& r) {
-    return QRect(px(r.left), px(r.top), px(r.width), px(r.height));
-}
-
-// Twips for a length in device-independent pixels: 15 to the pixel.
-int twips(int pixels) {
-    return pixels * 15;
-}
-
-} // namespace
+using qt::px;
+using qt::qs;
+using qt::twips;
 
 // The top-level widget; tells its window when the user closes it.
 class QtFrame : public QWidget {
@@ -66,11 +43,10 @@ class QtFrame : public QWidget {
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        // Minimised or restored by the user through the window manager; the
-        // program's own changes notify once they are done.
-        if (event->type() == QEvent::WindowStateChange && owner_.shownOnce_ &&
-            !owner_.changingState_)
-            owner_.call([this] { owner_.handler().onResize(); });
+        // Minimised or restored by the user through the window manager, or by the
+        // program, which tells of its own changes once they show.
+        if (event->type() == QEvent::WindowStateChange)
+            owner_.stateMaybeChanged();
     }
 
   private:
@@ -79,7 +55,7 @@ class QtFrame : public QWidget {
 
 QtWindow::QtWindow(QtWindowSystem& system, const WindowDef& def, WindowHandler& handler)
     : Window(system, def, handler), system_(system), frame_(new QtFrame(*this)),
-      tray_([this](TrayMouse event) { call([&] { this->handler().onTrayIcon(event); }); }) {
+      tray_([this](TrayMouse event) { trayEvent(event); }) {
     build();
 }
 
@@ -92,178 +68,16 @@ QWidget* QtWindow::frame() const {
 }
 
 QObject* QtWindow::control(std::string_view name) const {
-    auto it = controls_.find(name);
-    return it == controls_.end() ? nullptr : it->second;
+    const ControlDef* c = def().find(name);
+    return c ? object(*c) : nullptr;
 }
 
-void QtWindow::build() {
-    QWidget& w = *frame_;
-    w.setWindowTitle(qs(def().caption));
-    Qt::WindowFlags flags = Qt::Window;
-    if (def().border == Border::None) {
-        flags |= Qt::FramelessWindowHint;
-    } else {
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    }
-    if (!def().taskbarButton)
-        flags |= Qt::Tool;
-    w.setWindowFlags(flags);
-    w.setFixedSize(px(def().clientWidth), px(def().clientHeight));
-
-    for (const ControlDef& c : def().controls)
-        controls_.emplace(std::string(c.name), make(c));
-
-    // Tab order follows the definition's tab indexes.
-    const std::vector<const ControlDef*> tabbed = tabOrder();
-    for (std::size_t i = 1; i < tabbed.size(); ++i)
-        QWidget::setTabOrder(qobject_cast<QWidget*>(control(tabbed[i - 1]->name)),
-                             qobject_cast<QWidget*>(control(tabbed[i]->name)));
-}
-
-QObject* QtWindow::make(const ControlDef& c) {
-    QWidget* parent = frame_.data();
-    if (!c.parent.empty())
-        if (auto* panel = qobject_cast<QWidget*>(control(c.parent)))
-            parent = panel;
-    const std::string name(c.name);
-    auto clicked = [this, name] { call([&] { handler().onClick(name); }); };
-    QWidget* widget = nullptr;
-    QRect place = pixels(c.rect);
-    auto mouseEvents = [&]() -> ClickableLabel::Events {
-        return {clicked, [this, name](int buttons) { mouse(name, buttons, true); },
-                [this, name](int buttons) { mouse(name, buttons, false); }};
-    };
-    switch (c.kind) {
-    case ControlKind::Label: {
-        auto* label = new ClickableLabel(parent, mouseEvents());
-        // Without autoSize a caption wraps in the label's width, as on Windows.
-        label->setWordWrap(!c.autoSize);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setText(qs(c.caption));
-        widget = label;
-        break;
-    }
-    case ControlKind::TextBox:
-        if (c.multiLine) {
-            auto* box = new TailTextBox(parent);
-            box->setTailText(c.caption);
-            // setText tells of its own change.
-            box->onChange([this, name] {
-                if (!settingText_)
-                    call([&] { handler().onChange(name); });
-            });
-            widget = box;
-        } else {
-            auto* line = new QLineEdit(qs(c.caption), parent);
-            QObject::connect(line, &QLineEdit::textEdited, line,
-                             [this, name] { call([&] { handler().onChange(name); }); });
-            widget = line;
-        }
-        break;
-    case ControlKind::Button: {
-        auto* button = new QPushButton(qs(c.caption), parent);
-        button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked, button, clicked);
-        widget = button;
-        break;
-    }
-    case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(qs(c.caption), parent);
-        // A click ticks a greyed box, and from then on the box is ticked or not.
-        QObject::connect(box, &QCheckBox::clicked, box, [box, clicked] {
-            box->setTristate(false);
-            clicked();
-        });
-        widget = box;
-        break;
-    }
-    case ControlKind::PictureBox:
-    case ControlKind::Image: {
-        auto* picture = new ClickableLabel(parent, mouseEvents());
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // Through QImage: a QPixmap made from a file name stays in Qt's pixmap cache
-        // after its window has gone (the splash picture, half a megabyte, for the
-        // whole run).
-        if (!c.picture.empty())
-            picture->setPixmap(
-                QPixmap::fromImage(QImage(QStringLiteral(":/assets/") + qs(c.picture))));
-        widget = picture;
-        break;
-    }
-    case ControlKind::Line:
-        widget = new LineWidget(parent);
-        place = LineWidget::placeOf(px(c.rect.left), px(c.rect.top), px(c.rect.width),
-                                    px(c.rect.height));
-        break;
-    case ControlKind::Timer: {
-        auto* timer = new QTimer(frame_.data());
-        timer->setInterval(c.interval);
-        // Ticks every interval from its start, as on Windows: a coarse timer moves
-        // each tick by up to 5 % towards the clock's round figures (of 500 ms: 25 ms a
-        // tick, until they fall on the clock's half seconds).
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer,
-                         [this, name] { call([&] { handler().onTimer(name); }); });
-        // Started when the load is done, if still enabled then.
-        timer->setProperty("enabled", c.interval > 0);
-        timer->setObjectName(qs(c.name));
-        return timer;
-    }
-    case ControlKind::Browser:
-        if (!system_.browserMaker_)
-            throw std::runtime_error("no web browser control in this program");
-        widget = system_.browserMaker_(parent);
-        break;
-    case ControlKind::Menu: {
-        if (c.parent.empty()) {
-            auto* menu = new QMenu(qs(c.caption), frame_.data());
-            menu->setObjectName(qs(c.name));
-            return menu;
-        }
-        auto* menu = qobject_cast<QMenu*>(control(c.parent));
-        QAction* action = menu ? menu->addAction(qs(c.caption)) : new QAction(frame_.data());
-        QObject::connect(action, &QAction::triggered, action, clicked);
-        action->setObjectName(qs(c.name));
-        return action;
-    }
-    }
-    widget->setObjectName(qs(c.name));
-    widget->setGeometry(place);
-    if (c.font) {
-        QFont font = widget->font();
-        QStringList families;
-        for (auto f : c.font->families)
-            families << qs(f);
-        font.setFamilies(families);
-        font.setPointSizeF(c.font->points);
-        font.setBold(c.font->bold);
-        widget->setFont(font);
-    }
-    if (c.foreColor) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText,
-                         QColor(c.foreColor->r, c.foreColor->g, c.foreColor->b));
-        widget->setPalette(palette);
-    }
-    if (c.autoSize) {
-        widget->adjustSize();
-    } else if (c.kind == ControlKind::Label) {
-        // A caption's line is never cut: the fonts found here for the Song faces
-        // have taller lines than the sizes the tables were drawn for.
-        const int line = QFontMetrics(widget->font()).height();
-        if (widget->height() < line)
-            widget->resize(widget->width(), line);
-    }
-    widget->setFocusPolicy(c.tabIndex >= 0 && c.kind != ControlKind::Label &&
-                                   c.kind != ControlKind::PictureBox && c.kind != ControlKind::Image
-                               ? Qt::StrongFocus
-                               : Qt::NoFocus);
-    return widget;
+QWidget* QtWindow::widget(const ControlDef& c) const {
+    return indexOf(c) < controls_.size() ? qobject_cast<QWidget*>(object(c)) : nullptr;
 }
 
 std::string QtWindow::controlText(const ControlDef& d) const {
-    QObject* c = control(d.name);
+    QObject* c = object(d);
     if (auto* box = dynamic_cast<TailTextBox*>(c))
         return box->tailText();
     if (auto* line = qobject_cast<QLineEdit*>(c))
@@ -278,11 +92,9 @@ std::string QtWindow::controlText(const ControlDef& d) const {
 }
 
 void QtWindow::setControlText(const ControlDef& d, std::string_view text) {
-    QObject* c = control(d.name);
+    QObject* c = object(d);
     if (auto* box = dynamic_cast<TailTextBox*>(c)) {
-        settingText_ = true;
         box->setTailText(text);
-        settingText_ = false;
     } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
         line->setText(qs(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
@@ -299,7 +111,7 @@ void QtWindow::setControlText(const ControlDef& d, std::string_view text) {
 }
 
 int QtWindow::checkValue(const ControlDef& d) const {
-    switch (qobject_cast<QCheckBox*>(control(d.name))->checkState()) {
+    switch (qobject_cast<QCheckBox*>(object(d))->checkState()) {
     case Qt::Checked:
         return 1;
     case Qt::PartiallyChecked:
@@ -310,7 +122,7 @@ int QtWindow::checkValue(const ControlDef& d) const {
 }
 
 void QtWindow::setCheckValue(const ControlDef& d, int value) {
-    auto* box = qobject_cast<QCheckBox*>(control(d.name));
+    auto* box = qobject_cast<QCheckBox*>(object(d));
     box->setTristate(value == 2);
     box->setCheckState(value == 1   ? Qt::Checked
                        : value == 2 ? Qt::PartiallyChecked
@@ -318,26 +130,20 @@ void QtWindow::setCheckValue(const ControlDef& d, int value) {
 }
 
 void QtWindow::enableControl(const ControlDef& d, bool enabled) {
-    QObject* c = control(d.name);
+    QObject* c = object(d);
     if (auto* w = qobject_cast<QWidget*>(c)) {
         w->setEnabled(enabled);
         // A disabled button would swallow the click; on the other desktops it goes
         // to what holds the control, a panel say. Lines never take the mouse.
         if (d.kind != ControlKind::Line)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
-    } else if (auto* timer = qobject_cast<QTimer*>(c)) {
-        timer->setProperty("enabled", enabled);
-        if (!enabled)
-            timer->stop();
-        else if (loaded_ && !timer->isActive())
-            timer->start();
     } else if (auto* action = qobject_cast<QAction*>(c)) {
         action->setEnabled(enabled);
     }
 }
 
 void QtWindow::setTextReadOnly(const ControlDef& d, bool readOnly) {
-    QObject* c = control(d.name);
+    QObject* c = object(d);
     if (auto* box = qobject_cast<QPlainTextEdit*>(c))
         box->setReadOnly(readOnly);
     else if (auto* line = qobject_cast<QLineEdit*>(c))
@@ -352,57 +158,15 @@ void QtWindow::focusWindow() {
 void QtWindow::focusControl(const ControlDef& d) {
     // Also a control the tab order skips, whose policy takes no focus from the user.
     frame_->activateWindow();
-    qobject_cast<QWidget*>(control(d.name))->setFocus(Qt::OtherFocusReason);
+    qobject_cast<QWidget*>(object(d))->setFocus(Qt::OtherFocusReason);
 }
 
-void QtWindow::startTimers() {
-    loaded_ = true;
-    for (const ControlDef& c : def().controls)
-        if (auto* timer = qobject_cast<QTimer*>(control(c.name)))
-            if (timer->property("enabled").toBool() && c.interval > 0)
-                timer->start();
+void QtWindow::startTimer(const ControlDef& timer) {
+    qobject_cast<QTimer*>(object(timer))->start();
 }
 
-namespace {
-
-// Where a window of that outer size stands centred on the screen's free area.
-QPoint centredCorner(QSize outer) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    return area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-}
-
-// Before the window manager has framed a window nobody knows its frame, so the
-// first placement centres the client area alone, half a title bar too low. Once
-// the frame is known (Qt moves the window then) this centres the frame, once.
-class FrameCentring : public QObject {
-  public:
-    explicit FrameCentring(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Move && window->frameGeometry().size() != window->size()) {
-            window->move(centredCorner(window->frameGeometry().size()));
-            deleteLater();
-        } else if (event->type() == QEvent::Hide) {
-            deleteLater(); // shown again, it goes where the program puts it
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void QtWindow::placeOnScreen() {
-    const QSize size = frame_->size();
-    if (!def().centred) {
-        frame_->setGeometry(QRect(QPoint(px(def().left), px(def().top)), size));
-        return;
-    }
-    frame_->move(centredCorner(frame_->frameGeometry().size()));
-    if (def().border != Border::None)
-        new FrameCentring(*frame_);
+void QtWindow::stopTimer(const ControlDef& timer) {
+    qobject_cast<QTimer*>(object(timer))->stop();
 }
 
 void QtWindow::showWindow(bool first) {
@@ -411,7 +175,6 @@ void QtWindow::showWindow(bool first) {
     if (first) {
         placeOnScreen();
         frame_->show();
-        shownOnce_ = true;
         return;
     }
     frame_->show();
@@ -439,23 +202,14 @@ WindowState QtWindow::windowState() const {
     return frame_->isMinimized() ? WindowState::Minimised : WindowState::Normal;
 }
 
-template <class F> void QtWindow::changeState(F&& change) {
-    // Qt tells of the new state before it shows the window: the handler would
-    // find a hidden window minimised or restored.
-    const bool wasMinimised = frame_->isMinimized();
-    changingState_ = true;
-    change();
-    changingState_ = false;
-    if (wasMinimised != frame_->isMinimized())
-        call([this] { handler().onResize(); });
-}
-
 void QtWindow::minimiseWindow() {
-    changeState([this] { frame_->showMinimized(); });
+    // Qt tells of the new state before it shows the window; Window hears the
+    // outcome once the call returns.
+    frame_->showMinimized();
 }
 
 void QtWindow::restoreWindow() {
-    changeState([this] { frame_->showNormal(); });
+    frame_->showNormal();
     frame_->raise();
     frame_->activateWindow();
 }
@@ -471,33 +225,21 @@ void QtWindow::moveWindow(TwipsPoint to) {
 
 void QtWindow::navigateBrowser(const ControlDef& d, std::string_view url) {
     // The browser widget's own property: this code never links the browser.
-    control(d.name)->setProperty("url", QUrl(qs(url)));
+    object(d)->setProperty("url", QUrl(qs(url)));
 }
 
-void QtWindow::mouse(const std::string& name, int buttons, bool down) {
-    pointerOver_ = qobject_cast<QWidget*>(control(name));
-    // The hand lasts until the next move: a handler that wants it sets it again.
-    if (!down && handOn_)
-        handOn_->unsetCursor();
-    call([&] {
-        if (down)
-            handler().onMouseDown(name, buttons);
-        else
-            handler().onMouseMove(name, buttons);
-    });
+void QtWindow::setHandCursor(const ControlDef& over) {
+    if (QWidget* w = widget(over))
+        w->setCursor(Qt::PointingHandCursor);
 }
 
-void QtWindow::setHandCursor() {
-    if (!pointerOver_)
-        return;
-    if (handOn_ && handOn_ != pointerOver_)
-        handOn_->unsetCursor();
-    handOn_ = pointerOver_;
-    handOn_->setCursor(Qt::PointingHandCursor);
+void QtWindow::usualCursor(const ControlDef& over) {
+    if (QWidget* w = widget(over))
+        w->unsetCursor();
 }
 
 void QtWindow::popUp(const ControlDef& d) {
-    qobject_cast<QMenu*>(control(d.name))->popup(QCursor::pos());
+    qobject_cast<QMenu*>(object(d))->popup(QCursor::pos());
 }
 
 bool QtWindow::showTrayIcon(std::string_view tip) {
@@ -506,8 +248,7 @@ bool QtWindow::showTrayIcon(std::string_view tip) {
         std::find_if(def().controls.begin(), def().controls.end(), [](const ControlDef& c) {
             return c.kind == ControlKind::Menu && c.parent.empty();
         });
-    QMenu* menu =
-        first == def().controls.end() ? nullptr : qobject_cast<QMenu*>(control(first->name));
+    QMenu* menu = first == def().controls.end() ? nullptr : qobject_cast<QMenu*>(object(*first));
     return tray_.show(qs(tip), qs(system_.appTitle_), menu);
 }
 

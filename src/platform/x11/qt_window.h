@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <map>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -23,9 +23,9 @@ class QtWindow : public Window {
     ~QtWindow() override;
 
     QWidget* frame() const;
+    // The control's Qt object, for tests that act on it as a user would; nullptr
+    // for a name the definition lacks.
     QObject* control(std::string_view name) const;
-    // Runs a handler; an exception it throws ends the program with a message.
-    template <class F> void call(F&& f) { runHandler(std::forward<F>(f)); }
 
   protected:
     std::string controlText(const ControlDef& c) const override;
@@ -33,6 +33,8 @@ class QtWindow : public Window {
     int checkValue(const ControlDef& c) const override;
     void setCheckValue(const ControlDef& c, int value) override;
     void enableControl(const ControlDef& c, bool enabled) override;
+    void startTimer(const ControlDef& timer) override;
+    void stopTimer(const ControlDef& timer) override;
     void setTextReadOnly(const ControlDef& c, bool readOnly) override;
     void focusControl(const ControlDef& c) override;
     void focusWindow() override;
@@ -45,7 +47,8 @@ class QtWindow : public Window {
     TwipsPoint windowPosition() const override;
     void moveWindow(TwipsPoint to) override;
     void navigateBrowser(const ControlDef& browser, std::string_view url) override;
-    void setHandCursor() override;
+    void setHandCursor(const ControlDef& over) override;
+    void usualCursor(const ControlDef& over) override;
     void popUp(const ControlDef& menu) override;
     bool showTrayIcon(std::string_view tip) override;
     void hideTrayIcon() override;
@@ -53,26 +56,28 @@ class QtWindow : public Window {
   private:
     friend class QtFrame;
     friend class QtWindowSystem;
+    // The control's object, by its index in the definition.
+    QObject* object(const ControlDef& c) const { return controls_[indexOf(c)]; }
+    QWidget* widget(const ControlDef& c) const;
+    // Building (qt_window_build.cpp): the window, then each control by its kind.
     void build();
-    void startTimers();
     QObject* make(const ControlDef& c);
+    QWidget* makeLabel(const ControlDef& c, QWidget* parent);
+    QWidget* makeTextBox(const ControlDef& c, QWidget* parent);
+    QWidget* makeButton(const ControlDef& c, QWidget* parent);
+    QWidget* makeCheckBox(const ControlDef& c, QWidget* parent);
+    QWidget* makePicture(const ControlDef& c, QWidget* parent);
+    QWidget* makeBrowser(QWidget* parent);
+    QObject* makeTimer(const ControlDef& c);
+    QObject* makeMenu(const ControlDef& c);
+    // A widget's place, font, colour and focus policy from its row.
+    void dress(QWidget& widget, const ControlDef& c);
     void placeOnScreen();
-    // A press or move over a control with mouse events, for its handler.
-    void mouse(const std::string& name, int buttons, bool down);
-    // Changes the window's state with Qt's own notification held back, then
-    // tells the handler once the window shows its new state.
-    template <class F> void changeState(F&& change);
 
     QtWindowSystem& system_;
     QPointer<QtFrame> frame_;
-    std::map<std::string, QObject*, std::less<>> controls_;
-    bool loaded_ = false; // timers run once the load is done
-    bool shownOnce_ = false;
-    bool changingState_ = false;
-    bool settingText_ = false; // a text box's change then is setText's, told by it
+    std::vector<QObject*> controls_; // by the control's index in the definition
     QtTrayIcon tray_;
-    QPointer<QWidget> pointerOver_; // the control of the last mouse event
-    QPointer<QWidget> handOn_;      // the control showing the hand cursor
 };
 
 } // namespace tail

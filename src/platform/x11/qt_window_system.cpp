@@ -33,22 +33,17 @@ void QtWindowSystem::prepareApplication() {
     QGuiApplication::setWindowIcon(icon);
 }
 
-Window& QtWindowSystem::load(const WindowDef& def, WindowHandler& handler) {
+Window& QtWindowSystem::build(const WindowDef& def, WindowHandler& handler) {
     const bool hasBrowser = std::any_of(def.controls.begin(), def.controls.end(),
                                         [](auto& c) { return c.kind == ControlKind::Browser; });
     if (hasBrowser && !browserMaker_) {
         // The browser's libraries stay out of this program: the window runs in
         // the helper, which builds it from the same definition.
         proxies_.push_back(std::make_unique<BrowserProxyWindow>(*this, def, handler, helperPath()));
-        BrowserProxyWindow& proxy = *proxies_.back();
-        handler.onLoad(proxy);
-        return proxy;
+        return *proxies_.back();
     }
     windows_.push_back(std::make_unique<QtWindow>(*this, def, handler));
-    QtWindow& window = *windows_.back();
-    handler.onLoad(window);
-    window.startTimers();
-    return window;
+    return *windows_.back();
 }
 
 std::string QtWindowSystem::helperPath() const {

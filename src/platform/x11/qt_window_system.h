@@ -24,7 +24,6 @@ class QtWindowSystem : public WindowSystem {
     // name and icon, and no quit at the last window closed (see exit()).
     static void prepareApplication();
     ~QtWindowSystem() override;
-    Window& load(const WindowDef& def, WindowHandler& handler) override;
     void singleShot(int ms, std::function<void()> fn) override;
     long long monotonicMs() const override;
 
@@ -45,6 +44,7 @@ class QtWindowSystem : public WindowSystem {
     std::string helperPath() const;
 
   protected:
+    Window& build(const WindowDef& def, WindowHandler& handler) override;
     void quit(int code) override;
     void showFailure(std::string_view what, const std::string& message) override;
 
