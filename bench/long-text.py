@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import benchlib  # noqa: E402
 import harness  # noqa: E402
 import programs  # noqa: E402
-from app_defs import MAIN_TITLE  # noqa: E402
+from app_defs import MAIN_TITLE, SLOT  # noqa: E402
 from programs import click_control  # noqa: E402
 
 MB = 1024 * 1024
@@ -158,7 +158,7 @@ def paste_in(d, x, name, text, bound, after=3):
         x.activate(main)
         cpu0 = cpu_ms(pid)
         clicked = time.monotonic()
-        click_control(x, main, "Form1", "Command8")  # slot 1's "粘贴入内"
+        click_control(x, main, "Form1", SLOT[1].paste)  # slot 1's "粘贴入内"
         x.activate(target.window)
         harness.wait_until(lambda: "served UTF8_STRING" in x.log(holder).splitlines(),
                            timeout=bound, interval=0.002, message="the offer is read")

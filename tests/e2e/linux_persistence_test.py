@@ -15,7 +15,7 @@ import unittest
 import harness
 import persistence_cases
 import programs
-from app_defs import APP_TITLE, DATA_FOLDER, TAIL_FILES, data_file, read, tail_file_bytes
+from app_defs import APP_TITLE, DATA_FOLDER, SLOT, TAIL_FILES, data_file, read, tail_file_bytes
 
 PROGRAM = programs.LINUX
 
@@ -29,7 +29,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         program, main = self.start_shown(app)
         self.x.clipboard_write("粘贴\0的尾巴 pasted")
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a", "ctrl+v")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
@@ -60,7 +60,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         root_had_data = os.path.exists("/" + DATA_FOLDER)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("kept beside the program")
         self.close(main)

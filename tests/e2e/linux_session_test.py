@@ -22,7 +22,7 @@ import unittest
 
 import harness
 import programs
-from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, data_file, read,
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, data_file, read,
                       tail_file_bytes)
 from programs import CHINESE, click_control
 
@@ -42,11 +42,11 @@ class SessionTestCase(unittest.TestCase):
     def edit_slot1(self, x, main, text, tick=True):
         """Replaces slot 1's text by typing and, with `tick`, clicks its option."""
         x.activate(main)
-        self.click(x, main, "Text1")
+        self.click(x, main, SLOT[1].text)
         x.key("ctrl+a")
         x.type_text(text)
         if tick:
-            self.click(x, main, "Check1")
+            self.click(x, main, SLOT[1].check)
 
     def paste_f8(self, x, target, count):
         """Presses F8 in the target and waits for its paste number `count`, with the

@@ -21,8 +21,8 @@ class LinuxSkinTest(skin_cases.SkinCases, programs.LinuxTestCase):
                           before_start=lambda app: skin_cases.remove_library(app, self.library))
         # The session's log holds every run's output: this run's lines name its folder.
         library = data_file(run.app, self.library)
-        notes = [line for line in self.x.log(run.program).splitlines() if library in line]
-        self.assertEqual(len(notes), 1, self.x.log(run.program))
+        notes = [line for line in self.x.log(run.proc).splitlines() if library in line]
+        self.assertEqual(len(notes), 1, self.x.log(run.proc))
         self.assertIn("not skinned", notes[0])
 
 

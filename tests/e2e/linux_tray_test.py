@@ -11,9 +11,9 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 
 import programs
 import tray_cases
-from app_defs import APP_TITLE, MAIN_TITLE, TICK, TRAY_MENU, read_tail_file
+from app_defs import APP_TITLE, MAIN_TITLE, SLOT, TICK, TRAY_MENU, read_tail_file
 from harness import holds_for, wait_until
-from programs import CHINESE, LinuxTestCase, slot_text
+from programs import CHINESE, LinuxTestCase
 
 PROGRAM = programs.LINUX
 
@@ -30,14 +30,14 @@ class TrayTest(tray_cases.TrayCases, LinuxTestCase):
         self.to_tray(run)
         self.x.stop(self.x.trayer)
         self.x.start_trayer()
-        icon = self.program.tray_icon(self.x, run.program)
+        icon = self.program.tray_icon(self.x, run.proc)
         # The right button still acts on its release only.
         self.x.move_pointer(2, 2, window=icon)
         self.x.mouse_down(3)
-        holds_for(lambda: not self.program.tray_menu(self.x, run.program), 2 * TICK,
+        holds_for(lambda: not self.program.tray_menu(self.x, run.proc), 2 * TICK,
                   message="no menu while the button is down")
         self.x.mouse_up(3)
-        self.program.choose_menu_entry(self.x, run.program, tray_cases.F01)
+        self.program.choose_menu_entry(self.x, run.proc, tray_cases.F01)
         self.wait_shown(run)
 
     def test_a_copy_in_another_folder_runs_beside_the_first(self):
@@ -46,7 +46,7 @@ class TrayTest(tray_cases.TrayCases, LinuxTestCase):
         second = self.program.start(self.x, other)
         self.addCleanup(self.x.stop, second)
         self.program.wait_window(self.x, MAIN_TITLE, second)
-        holds_for(lambda: second.poll() is None and run.program.poll() is None, 2 * TICK,
+        holds_for(lambda: second.poll() is None and run.proc.poll() is None, 2 * TICK,
                   message="both copies run")
 
 
@@ -61,7 +61,7 @@ class StatusNotifierTrayTest(LinuxTestCase):
         """Sends the main window to the tray; returns where the panel shows its icon."""
         self.x.activate(run.main_window)
         self.click_control(run, "Command3")
-        wait_until(lambda: not self.program.find_windows(self.x, MAIN_TITLE, run.program),
+        wait_until(lambda: not self.program.find_windows(self.x, MAIN_TITLE, run.proc),
                    timeout=self.program.step_bound, message="the main window leaves the screen")
         wait_until(lambda: len(self.x.notifier_items()) == 1, timeout=self.program.step_bound,
                    message="one item registers with the host")
@@ -109,25 +109,25 @@ class StatusNotifierTrayTest(LinuxTestCase):
         # The keys paste throughout.
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
 
     def test_exit_from_the_hosts_menu_keeps_the_edit(self):
         run = self.launch(tails={1: "旧的尾巴"})
         self.x.activate(run.main_window)
-        self.click_control(run, "Text1")
+        self.click_control(run, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("kept at the exit")
         icon = self.in_tray(run)
         self.click_icon(icon, button=3)
         self.choose(tray_cases.F02)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.assertEqual(read_tail_file(run.app, 1), b"kept at the exit\r\n")
         wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
                    message="the icon is removed")
 
     def wait_main(self, run):
-        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
+        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.proc),
                           timeout=self.program.step_bound, message="the main window comes back")[0]
 
 
@@ -149,7 +149,7 @@ class NoTrayTest(LinuxTestCase):
                   message="still minimised, not withdrawn")
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
         self.x.activate(run.main_window)  # what a click on its taskbar entry does
         self.assertEqual(self.wm_state(run.main_window), "Normal")
 

@@ -13,7 +13,8 @@ import unittest
 
 import programs
 import windows_cases
-from app_defs import APP_TITLE, HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SPLASH_TITLE, read_tail_file
+from app_defs import (APP_TITLE, HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SLOT, SPLASH_TITLE,
+                      read_tail_file)
 from harness import PageServer, holds_for, wait_until
 from programs import click_control
 
@@ -62,7 +63,7 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
         server = PageServer()
         self.addCleanup(server.close)
         app, proc, main = self.start_to_main({"signature": server.url}, raw_tails={1: b"old"})
-        self.click(main, "Form1", "Text1")
+        self.click(main, "Form1", SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("edited in this run")
         page = self.open_window(main, "Command2", PAGE_TITLE, proc,

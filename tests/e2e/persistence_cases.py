@@ -13,8 +13,8 @@ import shutil
 import stat
 import tempfile
 
-from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file, read,
-                      snapshot, tail_file_bytes)
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file,
+                      read, snapshot, tail_file_bytes)
 from harness import holds_for, wait_until
 from programs import click_control
 
@@ -53,10 +53,10 @@ class PersistenceCases:
             arrange(app)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text(text)
-        self.click(main, "Check1")
+        self.click(main, SLOT[1].check)
         return app, program, main
 
     def test_edits_survive_a_restart(self):
@@ -142,7 +142,7 @@ class PersistenceCases:
         self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Check1")
+        self.click(main, SLOT[1].check)
         self.close(main)
 
         # One message box (the unit tests check that it names the file and nothing

@@ -30,18 +30,12 @@ import unittest
 
 import app_defs
 import harness
-from app_defs import APP_TITLE, DATA_FOLDER, MAIN_TITLE, SPLASH_PIXELS
+from app_defs import APP_TITLE, DATA_FOLDER, MAIN_TITLE, SLOT, SPLASH_PIXELS
 from harness import WaitTimeout, wait_until
 
-KEYS = {1: "F8", 2: "F9", 3: "F10"}  # each slot's key
+KEYS = {n: slot.key for n, slot in SLOT.items()}  # each slot's key, by its number
 PASTE_BOUND = 5.0  # a paste is due at the next tick; this only bounds a failing wait
 CHINESE = "星鹿仔的小尾巴：楼主好人，顶一个！"  # a slot's text as it stands in its file
-
-
-def slot_text(file_text):
-    """The text a slot holds after loading a file written by tail_file_bytes: a tail
-    file is the text followed by one CR LF, and loading takes that line end off."""
-    return file_text
 
 
 def click_control(x, window, form, control, width=None):
@@ -534,12 +528,16 @@ class WineProgram(Program):
         x.click(width // 2, round(height * (index + 0.5) / len(app_defs.TRAY_MENU)), window=menu)
 
 
-class Run:
-    """One started program with its own data folder and a focused target window."""
+class RunningProgram:
+    """One started copy of the program with its own data folder, and the focused target
+    window beside it: `proc` is the program's process, `program` the Program (desktop)
+    it runs on, `target` the Target that records what the program pastes."""
 
-    def __init__(self, app, program, main_window, target):
-        self.app = app
+    def __init__(self, x, program, app, proc, main_window, target):
+        self.x = x
         self.program = program
+        self.app = app
+        self.proc = proc
         self.main_window = main_window
         self.target = target
         self.target_window = target.window
@@ -547,12 +545,61 @@ class Run:
     def record(self):
         return self.target.record()
 
+    def wait_record(self, predicate, what, timeout=PASTE_BOUND):
+        """Polls the target's record until `predicate(record)` holds; returns the record."""
+        try:
+            return wait_until(
+                lambda: (r := self.record()) is not None and predicate(r) and r,
+                timeout=timeout,
+                message=what,
+            )
+        except WaitTimeout as e:
+            raise AssertionError(self.diagnose(str(e))) from None
 
-class PasteTestCase(unittest.TestCase):
-    """One session per class; one program and one target per test. Its `program` is a
-    Program; a case class mixed in beside it holds the test bodies."""
+    def wait_pastes(self, count, timeout=PASTE_BOUND):
+        return self.wait_record(lambda r: len(r["pastes"]) >= count, f"{count} paste(s) arrive",
+                                timeout)
 
-    program = None  # a programs.Program, set by the desktop's module
+    @contextlib.contextmanager
+    def diagnosed(self):
+        """Turns a wait that times out in the block into a failure that says what the
+        target recorded (see diagnose)."""
+        try:
+            yield
+        except WaitTimeout as e:
+            raise AssertionError(self.diagnose(str(e))) from None
+
+    def diagnose(self, message):
+        """A failure message with what the target recorded, a screenshot and the logs."""
+        x = self.x
+        shot = x.screenshot()
+        folder = x.preserve()
+        code = self.proc.poll()
+        state = "still runs" if code is None else f"ended with code {code}"
+        try:
+            clipboard = x.clipboard_read()
+        except subprocess.TimeoutExpired:
+            clipboard = "(its owner does not answer)"
+        if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
+            clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
+        focus = (f"active window {x.active_window()}, X input focus "
+                 f"{x.xdotool('getwindowfocus', '-f', check=False).strip() or '?'}, "
+                 f"target window {self.target_window}")
+        return (
+            f"{message}\n  program {state}\n  {focus}\n"
+            f"  target record: {json.dumps(self.record(), ensure_ascii=False)}\n"
+            f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
+            f"  session folder kept: {folder}\n  program output:\n{x.log(self.proc)}"
+        )
+
+
+class ProgramTestCase(unittest.TestCase):
+    """The base of every test of the program: one session per class (the Program's
+    session: an X session, under Wine for the Windows program), and `launch`, which
+    starts one program and one target per test and returns their RunningProgram. A case
+    class mixed in beside it holds the test bodies."""
+
+    program = None  # a Program: LINUX or WINE
     session_options = {}
 
     @classmethod
@@ -562,7 +609,8 @@ class PasteTestCase(unittest.TestCase):
 
     def launch(self, tails=None, options=None, raw_tails=None, target_args=(), before_start=None,
                app=None, main_bound=None, **start_options):
-        """before_start(app) may change the program's folder before the start; `app`, a
+        """Starts the program and a target window beside it; returns the RunningProgram.
+        before_start(app) may change the program's folder before the start; `app`, a
         folder prepare_app made, is started instead of a new one; main_bound: seconds for
         the main window to show (the program's start bound by default); start_options go
         to the program's start (cwd, env)."""
@@ -573,10 +621,13 @@ class PasteTestCase(unittest.TestCase):
         proc = program.start(x, app, **start_options)
         self.addCleanup(x.stop, proc)
         main = program.wait_window(x, MAIN_TITLE, proc, timeout=main_bound)
-        target = program.start_target(x, app, target_args)
-        self.addCleanup(x.stop, target.proc)
-        self.run_ = Run(app, proc, main, target)
-        return self.run_
+        return self.beside_a_target(app, proc, main, target_args)
+
+    def beside_a_target(self, app, proc, main_window, target_args=()):
+        """Starts a target window beside the started program `proc`; their RunningProgram."""
+        target = self.program.start_target(self.x, app, target_args)
+        self.addCleanup(self.x.stop, target.proc)
+        return RunningProgram(self.x, self.program, app, proc, main_window, target)
 
     def press(self, *keys):
         self.program.press(self.x, *keys)
@@ -598,20 +649,20 @@ class PasteTestCase(unittest.TestCase):
 
     def main_shown(self, run):
         """True while the main window is mapped (on the screen and the taskbar)."""
-        return bool(self.program.find_windows(self.x, MAIN_TITLE, run.program))
+        return bool(self.program.find_windows(self.x, MAIN_TITLE, run.proc))
 
     def wait_in_tray(self, run):
         """Waits until the main window is hidden and its icon docked; returns the icon."""
         wait_until(lambda: not self.main_shown(run), timeout=self.program.step_bound,
                    message="the main window leaves the screen")
-        return self.program.tray_icon(self.x, run.program)
+        return self.program.tray_icon(self.x, run.proc)
 
     def wait_shown(self, run):
-        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
+        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.proc),
                           timeout=self.program.step_bound, message="the main window comes back")[0]
 
     def icons(self, run):
-        return self.program.tray_icons(self.x, run.program)
+        return self.program.tray_icons(self.x, run.proc)
 
     def to_tray(self, run):
         # Found again: a window back from the tray may be a new X window (Linux).
@@ -623,46 +674,7 @@ class PasteTestCase(unittest.TestCase):
     def close_main_window(self, run):
         """Closes the main window; returns the program's exit code."""
         self.program.close_window(self.x, run.main_window)
-        return self.x.wait_exit(run.program, timeout=self.program.step_bound)
-
-    def wait_record(self, predicate, what, timeout=PASTE_BOUND):
-        """Polls the target's record until `predicate(record)` holds; returns the record."""
-        run = self.run_
-        try:
-            return wait_until(
-                lambda: (r := run.record()) is not None and predicate(r) and r,
-                timeout=timeout,
-                message=what,
-            )
-        except WaitTimeout as e:
-            raise AssertionError(self.diagnose(str(e))) from None
-
-    def wait_pastes(self, count, timeout=PASTE_BOUND):
-        return self.wait_record(lambda r: len(r["pastes"]) >= count, f"{count} paste(s) arrive",
-                                timeout)
-
-    def diagnose(self, message):
-        """A failure message with what the target recorded, a screenshot and the logs."""
-        x, run = self.x, self.run_
-        shot = x.screenshot()
-        folder = x.preserve()
-        code = run.program.poll()
-        state = "still runs" if code is None else f"ended with code {code}"
-        try:
-            clipboard = x.clipboard_read()
-        except subprocess.TimeoutExpired:
-            clipboard = "(its owner does not answer)"
-        if clipboard and len(clipboard) > 300:  # a huge text: its start is enough
-            clipboard = f"{clipboard[:300]}... ({len(clipboard)} characters)"
-        focus = (f"active window {x.active_window()}, X input focus "
-                 f"{x.xdotool('getwindowfocus', '-f', check=False).strip() or '?'}, "
-                 f"target window {run.target_window}")
-        return (
-            f"{message}\n  program {state}\n  {focus}\n"
-            f"  target record: {json.dumps(run.record(), ensure_ascii=False)}\n"
-            f"  clipboard: {clipboard!r}\n  screenshot: {shot}\n"
-            f"  session folder kept: {folder}\n  program output:\n{x.log(run.program)}"
-        )
+        return self.x.wait_exit(run.proc, timeout=self.program.step_bound)
 
 
 # The programs the test modules run: main() sets their folders from the command line.
@@ -670,11 +682,11 @@ LINUX = LinuxProgram(os.environ.get("TAIL_APP_DIR"), os.environ.get("TAIL_TARGET
 WINE = WineProgram(os.environ.get("TAIL_WIN_APP_DIR"), os.environ.get("TAIL_WIN_TARGET"))
 
 
-class LinuxTestCase(PasteTestCase):
+class LinuxTestCase(ProgramTestCase):
     program = LINUX
 
 
-class WineTestCase(PasteTestCase):
+class WineTestCase(ProgramTestCase):
     program = WINE
 
 

@@ -11,7 +11,7 @@ import json
 import os
 import unittest
 
-from app_defs import MAIN_TITLE, TICK
+from app_defs import MAIN_TITLE, SLOT, TICK
 from harness import WaitTimeout, holds_for, wait_until
 from programs import KEYS, click_control
 
@@ -175,7 +175,7 @@ class ReplyPageCases:
             with self.subTest(key=key):
                 self.paste_into_page(key, slot, option)
         self.x.activate(self.main_window)
-        click_control(self.x, self.main_window, "Form1", "Check3")  # slot 3's option
+        click_control(self.x, self.main_window, "Form1", SLOT[3].check)  # slot 3's option
         with self.subTest("F10 unticked"):
             self.paste_into_page("F10", 3, False)
         with self.subTest("F10 held"):

@@ -2,14 +2,14 @@
 Linux and the Windows program. The session has a tray host (trayer) under openbox; the
 program's icon docks in it and is driven with the mouse through xdotool.
 
-TrayCases is mixed into a desktop's test module beside a programs.PasteTestCase
+TrayCases is mixed into a desktop's test module beside a programs.ProgramTestCase
 (LinuxTestCase or WineTestCase); its Program gives the few operations that differ
 between the desktops (see programs.Program: tray_icon, tray_menu, choose_menu_entry),
-and PasteTestCase the steps to the tray and back (to_tray, wait_shown).
+and ProgramTestCase the steps to the tray and back (to_tray, wait_shown).
 """
 
 import app_defs
-from app_defs import TICK
+from app_defs import SLOT, TICK
 from harness import holds_for, wait_until
 from programs import CHINESE
 
@@ -25,12 +25,12 @@ class TrayCases:
         text = "剪贴板上的新尾巴 from the clipboard"
         self.x.clipboard_write(text)
         self.x.activate(run.main_window)
-        self.click_control(run, "Command8")
+        self.click_control(run, SLOT[1].paste)
         self.to_tray(run)
         self.assertEqual(len(self.icons(run)), 1)
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [text])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [text])
 
     def test_double_click_restores_and_the_icon_stays(self):
         run = self.launch(tails={1: CHINESE})
@@ -54,15 +54,15 @@ class TrayCases:
         self.x.click_window(icon)
         self.x.mouse_down(3)
         holds_for(lambda: not self.main_shown(run) and not self.program.tray_menu(
-            self.x, run.program), 3 * TICK, message="nothing opens")
+            self.x, run.proc), 3 * TICK, message="nothing opens")
         self.x.mouse_up(3)
-        self.assertTrue(self.program.tray_menu(self.x, run.program, wait=True))
+        self.assertTrue(self.program.tray_menu(self.x, run.proc, wait=True))
 
     def test_right_button_then_open_restores_and_removes_the_icon(self):
         run = self.launch()
         icon = self.to_tray(run)
         self.x.click_window(icon, button=3)
-        self.program.choose_menu_entry(self.x, run.program, F01)
+        self.program.choose_menu_entry(self.x, run.proc, F01)
         self.wait_shown(run)
         wait_until(lambda: not self.icons(run), timeout=self.program.step_bound,
                    message="the icon is removed")
@@ -70,14 +70,14 @@ class TrayCases:
     def test_exit_from_the_menu_keeps_the_edit(self):
         run = self.launch(tails={1: "旧的尾巴"})
         self.x.activate(run.main_window)
-        self.click_control(run, "Text1")
+        self.click_control(run, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("kept at the exit")
         icon = self.to_tray(run)
         self.x.click_window(icon, button=3)
-        self.program.choose_menu_entry(self.x, run.program, F02)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.program.choose_menu_entry(self.x, run.proc, F02)
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.assertEqual(app_defs.read_tail_file(run.app, 1), b"kept at the exit\r\n")
         wait_until(lambda: not self.icons(run), timeout=self.program.step_bound,
                    message="the icon is removed")
@@ -92,6 +92,6 @@ class TrayCases:
         self.wait_shown(run)
         self.x.activate(run.target_window)
         self.press("F8")
-        self.wait_pastes(1)
-        holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
+        run.wait_pastes(1)
+        holds_for(lambda: len(run.record()["pastes"]) == 1, 3 * TICK,
                   message="one copy pastes, once")

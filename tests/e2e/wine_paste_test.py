@@ -23,7 +23,7 @@ import programs
 from app_defs import APP_TITLE, MAIN, MAIN_TITLE, TICK, pixels
 from harness import holds_for, wait_until
 from paste_cases import MULTI_LINE
-from programs import CHINESE, WineTestCase, slot_text
+from programs import CHINESE, WineTestCase
 
 PROGRAM = programs.WINE
 
@@ -68,12 +68,12 @@ class KeyPollingNeighbourTest(WineTestCase):
     def test_taps_are_seen_while_another_program_polls_the_keys(self):
         # The target asks GetAsyncKeyState every 10 ms and so takes the "pressed since"
         # bit of every tap first; the program still sees each tap.
-        self.launch(tails={1: CHINESE, 3: MULTI_LINE}, target_args=["--poll-keys"])
+        run = self.launch(tails={1: CHINESE, 3: MULTI_LINE}, target_args=["--poll-keys"])
         for presses, key in enumerate(["F8", "F10", "F8"], start=1):
             self.press(key)
-            self.wait_pastes(presses)
-        self.assertEqual(self.run_.record()["pastes"],
-                         [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(CHINESE)])
+            run.wait_pastes(presses)
+        self.assertEqual(run.record()["pastes"],
+                         [CHINESE, MULTI_LINE, CHINESE])
 
 
 class BusyClipboardTest(WineTestCase):
@@ -90,10 +90,10 @@ class BusyClipboardTest(WineTestCase):
                 wait_until(lambda: "F8 seen" in holder.record()["events"],
                            timeout=PROGRAM.step_bound, message="F8 goes down while it is held")
                 if pasted:
-                    self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+                    self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
                     continue
-                PROGRAM.answer_message_box(self.x, run.program)
-                holds_for(lambda: self.run_.record()["pastes"] == [], TICK,
+                PROGRAM.answer_message_box(self.x, run.proc)
+                holds_for(lambda: run.record()["pastes"] == [], TICK,
                           message="a press given up is not pasted later")
 
 
@@ -109,33 +109,32 @@ class AdministratorWindowTest(WineTestCase):
                            name="xinglu-tail", cwd=app)
         self.addCleanup(x.stop, proc)
         main = PROGRAM.wait_window(x, MAIN_TITLE, proc)
-        target = PROGRAM.start_target(x, app)
-        self.addCleanup(x.stop, target.proc)
-        self.run_ = programs.Run(app, proc, main, target)
+        run = self.beside_a_target(app, proc, main)
+        target = run.target
         x.activate(target.window)
         self.press("F8")
         PROGRAM.answer_message_box(x, proc)  # why nothing was pasted
-        record = self.run_.record()
+        record = run.record()
         self.assertEqual(record["events"], ["F8"], "no Ctrl+V, no Ctrl+Return")
         # The text waits on the clipboard for the user's own Ctrl+V.
         x.activate(target.window)
         x.key("ctrl+v")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
         self.press("F8")
         holds_for(lambda: PROGRAM.find_windows(x, APP_TITLE, proc) == []
-                  and self.run_.record()["events"] == ["F8", "Ctrl+V", "paste", "F8"], 2 * TICK,
+                  and run.record()["events"] == ["F8", "Ctrl+V", "paste", "F8"], 2 * TICK,
                   message="told once; still nothing sent")
-        self.assertEqual(self.close_main_window(self.run_), 0)
+        self.assertEqual(self.close_main_window(run), 0)
 
 
 class CloseTest(WineTestCase):
     def test_closing_ends_the_program_and_leaves_the_text_on_the_clipboard(self):
         run = self.launch(tails={2: MULTI_LINE})
         self.press("F9")
-        self.wait_pastes(1)
-        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
+        run.wait_pastes(1)
+        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.proc))
         # Rendered at the exit, the text outlives the program.
-        self.assertEqual(self.x.clipboard_read(), PROGRAM.on_x_clipboard(slot_text(MULTI_LINE)))
+        self.assertEqual(self.x.clipboard_read(), PROGRAM.on_x_clipboard(MULTI_LINE))
 
 
 class MainWindowTest(WineTestCase):
@@ -180,7 +179,7 @@ class MainWindowTest(WineTestCase):
                    message="shift+Tab walks back to the homepage button")
         x.activate(run.target_window)
         self.press("F8")
-        record = self.wait_pastes(1)
+        record = run.wait_pastes(1)
         self.assertEqual(record["pastes"], ["typed into Text1"])
 
 
@@ -194,7 +193,7 @@ class HighDpiTest(WineTestCase):
         self.assertEqual((width, height), tuple(pixels(v, 144) for v in MAIN.client))
         self.x.screenshot(self.x.path("logs", "form1-144dpi.png"))
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
 
     def test_mouse_moves_over_the_window_never_act_for_the_tray(self):
         # At 10 twips to the pixel the client area reaches pixel columns 515 and 517,
@@ -207,7 +206,7 @@ class HighDpiTest(WineTestCase):
         row = 139  # bare client area between the banner and slot 1's row
         for column in (514, 515, 516, 517, 518):
             x.move_pointer(column, row, window=run.main_window)
-        holds_for(lambda: PROGRAM.tray_menu(x, run.program) is None
+        holds_for(lambda: PROGRAM.tray_menu(x, run.proc) is None
                   and x.geometry(run.main_window) == before, 4 * TICK,
                   message="no menu opens and the window stays where it is")
 

@@ -104,8 +104,8 @@ class WineStartTest(programs.WineTestCase):
         second_box = next(b for b in boxes if b != first_box)
         # The first copy ends: the second's message goes by itself and it starts.
         self.answer(first_box)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.program.wait_window(self.x, MAIN_TITLE, second)
         wait_until(lambda: not self.x.window_exists(second_box), timeout=self.program.step_bound,
                    message="the second start's message goes by itself")
@@ -121,13 +121,13 @@ class WineStartTest(programs.WineTestCase):
         self.assertNotEqual(held.returncode, 0, "the program holds the session's end")
         box = self.wait_boxes(1)[0]
         self.answer(box)
-        holds_for(lambda: run.program.poll() is None and self.main_shown(run), 2 * TICK,
+        holds_for(lambda: run.proc.poll() is None and self.main_shown(run), 2 * TICK,
                   message="the program goes on after saying which file was not saved")
         # Once the file can be written the session ends without a word.
         os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
-        self.program.end_session(self.x, run.program)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.program.end_session(self.x, run.proc)
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.assertEqual(self.message_boxes(), [])
 
 
