@@ -3,7 +3,7 @@ holds, data files that are huge, binary or in a foreign code page, many keys pre
 in random order, some in one tick, a disk that fills up during the close, saves killed
 at random moments, and the session ending while the tray menu is open.
 
-The classes are mixed into a desktop's test module beside a programs.ProgramTestCase
+The classes are mixed into a desktop's test module beside a program_test.ProgramTestCase
 (LinuxTestCase or WineTestCase); some ask the desktop's class for more (see each class).
 """
 
@@ -18,8 +18,8 @@ import time
 
 from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file,
                       read, snapshot, tail_file_bytes)
-from harness import holds_for, wait_until
-from programs import KEYS, click_control
+from program_base import KEYS, click_control
+from waits import holds_for, wait_until
 
 
 
@@ -83,7 +83,7 @@ class HeldClipboardCases:
 
 
 class PasteInSteps:
-    """Steps of the paste-in cases, mixed into a programs.ProgramTestCase."""
+    """Steps of the paste-in cases, mixed into a program_test.ProgramTestCase."""
 
     def click_paste_in(self, run, slot):
         self.x.activate(run.main_window)

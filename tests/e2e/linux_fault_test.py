@@ -15,13 +15,13 @@ import subprocess
 import sys
 
 import fault_cases
-import harness
-import programs
+import program_test
+import x_session
 from app_defs import HELP_TITLE, SLOT, TAIL_FILE_LIMIT
-from harness import WaitTimeout, wait_until
-from programs import LinuxTestCase
+from program_test import LinuxTestCase
+from waits import WaitTimeout, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 SAVE_LOOP = os.environ.get("TAIL_SAVE_LOOP")
 
 
@@ -229,7 +229,7 @@ class TrayMenuEndTest(fault_cases.TrayMenuEndCases, LinuxTestCase):
     def session_ends(self):
         # Each case ends its own X server: a fresh session for each.
         def session():
-            return harness.XSession(name="tray-menu-end", trayer=True)
+            return x_session.XSession(name="tray-menu-end", trayer=True)
 
         return [("the X server goes away", session, lambda x, proc: x.kill_display()),
                 ("SIGTERM", session, self.program.end_session)]
@@ -241,4 +241,4 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     SAVE_LOOP = args.save_loop or SAVE_LOOP
     sys.argv = [sys.argv[0]] + rest
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -19,14 +19,15 @@ import os
 import time
 
 import paste_cases
-import programs
+import program_test
 from app_defs import (APP_TITLE, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file, read,
                       read_tail_file, tail_file_bytes)
-from harness import WaitTimeout, wait_until
 from paste_cases import LONG_LINE, MULTI_LINE
-from programs import CHINESE, PASTE_BOUND, LinuxTestCase
+from program_base import CHINESE, PASTE_BOUND
+from program_test import LinuxTestCase
+from waits import WaitTimeout, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class SlotPasteTest(paste_cases.SlotPasteCases, LinuxTestCase):
@@ -376,4 +377,4 @@ class WaylandNoticeTest(LinuxTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

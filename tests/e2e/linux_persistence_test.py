@@ -12,12 +12,12 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 import os
 import unittest
 
-import harness
 import persistence_cases
-import programs
+import program_test
+import waits
 from app_defs import APP_TITLE, DATA_FOLDER, SLOT, TAIL_FILES, data_file, read, tail_file_bytes
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
@@ -41,7 +41,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         target = self.program.start_target(self.x, app)
         self.addCleanup(self.x.stop, target.proc)
         self.program.press(self.x, "F8")
-        r = harness.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
+        r = waits.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
                                timeout=self.program.step_bound, message="F8 pastes")
         self.assertEqual(r["pastes"], ["粘贴的尾巴 pasted"])
         self.x.stop(target.proc)
@@ -72,4 +72,4 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

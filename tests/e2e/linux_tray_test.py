@@ -9,13 +9,14 @@ the Linux desktop alone are here.
 TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
-import programs
+import program_test
 import tray_cases
 from app_defs import APP_TITLE, MAIN_TITLE, SLOT, TICK, TRAY_MENU, read_tail_file
-from harness import holds_for, wait_until
-from programs import CHINESE, LinuxTestCase
+from program_base import CHINESE
+from program_test import LinuxTestCase
+from waits import holds_for, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class TrayTest(tray_cases.TrayCases, LinuxTestCase):
@@ -155,4 +156,4 @@ class NoTrayTest(LinuxTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

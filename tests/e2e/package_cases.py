@@ -7,14 +7,14 @@ data folder the program uses.
 import os
 
 from app_defs import MAIN_TITLE, SLOT, TAIL_FILES
-from harness import wait_until
-from programs import click_control
+from program_base import click_control
+from waits import wait_until
 
 TEXT = "pasted from the download"
 
 
 class PackageCases:
-    program = None  # a programs.Program, set by the desktop's module
+    program = None  # a program_base.Program, set by the desktop's module
 
     @classmethod
     def setUpClass(cls):

@@ -2,7 +2,7 @@
 another window paste the slots' texts there.
 
 The *Cases classes hold the test bodies and are mixed into a desktop's test module
-beside a programs.ProgramTestCase (LinuxTestCase or WineTestCase), which starts one
+beside a program_test.ProgramTestCase (LinuxTestCase or WineTestCase), which starts one
 program and one target window per test.
 """
 
@@ -10,8 +10,8 @@ import time
 
 import app_defs
 from app_defs import SLOT, TICK
-from harness import WaitTimeout, holds_for, wait_until
-from programs import CHINESE, KEYS, PASTE_BOUND
+from program_base import CHINESE, KEYS, PASTE_BOUND
+from waits import WaitTimeout, holds_for, wait_until
 
 # F10 is the menu key of most programs: while slot 3 holds text the program takes it
 # from the focused application, which then never receives it. F8 and F9 it watches.

@@ -5,7 +5,7 @@ files kept elsewhere through symbolic links are saved there and stay links, and 
 unreadable tail file stops the start.
 
 PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
-`program` is a programs.LinuxProgram or WineProgram.
+`program` is a linux_program.LinuxProgram or WineProgram.
 """
 
 import os
@@ -15,12 +15,12 @@ import tempfile
 
 from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file,
                       read, snapshot, tail_file_bytes)
-from harness import holds_for, wait_until
-from programs import click_control
+from program_base import click_control
+from waits import holds_for, wait_until
 
 
 class PersistenceCases:
-    program = None  # a programs.Program, set by the desktop's module
+    program = None  # a program_base.Program, set by the desktop's module
 
     @classmethod
     def setUpClass(cls):

@@ -3,9 +3,9 @@ program: a second start always ends with the main window shown and the keys live
 whatever the running copy is doing, and a start that names the data folder another way
 finds that copy too.
 
-SingleCopyCases is mixed into a desktop's test module beside a programs.ProgramTestCase
+SingleCopyCases is mixed into a desktop's test module beside a program_test.ProgramTestCase
 (LinuxTestCase or WineTestCase), as tray_cases.TrayCases is; the Program says how a data
-folder can be named another way (programs.Program.respelled_starts).
+folder can be named another way (program_base.Program.respelled_starts).
 """
 
 import os
@@ -13,8 +13,9 @@ import stat
 
 from app_defs import (APP_TITLE, HELP_TITLE, MAIN_TITLE, OPTIONS_FILE, PAGE_TITLE, SPLASH_PIXELS,
                       TAIL_FILES, TICK, data_file)
-from harness import PageServer, holds_for, wait_until
-from programs import CHINESE
+from page_server import PageServer
+from program_base import CHINESE
+from waits import holds_for, wait_until
 
 
 class SingleCopyCases:

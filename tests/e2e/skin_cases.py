@@ -8,8 +8,8 @@ import os
 import re
 
 from app_defs import MAIN, SKIN_FILE, SLOT, data_file
-from harness import WaitTimeout, wait_until
-from programs import CHINESE
+from program_base import CHINESE
+from waits import WaitTimeout, wait_until
 
 # Bare client area: left of slot 2's label, between text box 1 and label 2 (twips).
 BARE_SPOT = (100, 3600)
@@ -29,7 +29,7 @@ def remove_library(app, name):
 
 
 class SkinCases:
-    """Mixed into a programs.ProgramTestCase of a desktop, which sets `library` (the file
+    """Mixed into a program_test.ProgramTestCase of a desktop, which sets `library` (the file
     name)."""
 
     library = None

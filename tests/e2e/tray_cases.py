@@ -2,16 +2,16 @@
 Linux and the Windows program. The session has a tray host (trayer) under openbox; the
 program's icon docks in it and is driven with the mouse through xdotool.
 
-TrayCases is mixed into a desktop's test module beside a programs.ProgramTestCase
+TrayCases is mixed into a desktop's test module beside a program_test.ProgramTestCase
 (LinuxTestCase or WineTestCase); its Program gives the few operations that differ
-between the desktops (see programs.Program: tray_icon, tray_menu, choose_menu_entry),
+between the desktops (see program_base.Program: tray_icon, tray_menu, choose_menu_entry),
 and ProgramTestCase the steps to the tray and back (to_tray, wait_shown).
 """
 
 import app_defs
 from app_defs import SLOT, TICK
-from harness import holds_for, wait_until
-from programs import CHINESE
+from program_base import CHINESE
+from waits import holds_for, wait_until
 
 # The tray menu's entries, by their place from the top.
 F01, F02 = (app_defs.TRAY_MENU.index(name) for name in ("F01", "F02"))

@@ -17,15 +17,17 @@ keeps each session's folder (logs, screenshots); a failed wait keeps it anyway.
 
 import os
 
-import harness
 import paste_cases
-import programs
+import program_test
+import wine_session
+import x_session
 from app_defs import APP_TITLE, MAIN, MAIN_TITLE, TICK, pixels
-from harness import holds_for, wait_until
 from paste_cases import MULTI_LINE
-from programs import CHINESE, WineTestCase
+from program_base import CHINESE
+from program_test import WineTestCase
+from waits import holds_for, wait_until
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
 class SlotPasteTest(paste_cases.SlotPasteCases, WineTestCase):
@@ -105,7 +107,7 @@ class AdministratorWindowTest(WineTestCase):
         x = self.x
         app = PROGRAM.prepare_app(x, tails={1: CHINESE}, options={1: 1})
         limited = os.path.join(os.path.dirname(PROGRAM.target), "run_limited.exe")
-        proc = x.start_exe(limited, [harness.windows_path(os.path.join(app, PROGRAM.executable))],
+        proc = x.start_exe(limited, [wine_session.windows_path(os.path.join(app, PROGRAM.executable))],
                            name="xinglu-tail", cwd=app)
         self.addCleanup(x.stop, proc)
         main = PROGRAM.wait_window(x, MAIN_TITLE, proc)
@@ -146,7 +148,7 @@ class MainWindowTest(WineTestCase):
         # Its size in twips at 15 twips to the pixel.
         client = tuple(pixels(v) for v in MAIN.client)
         self.assertEqual((width, height), client)
-        screen_w, screen_h = (int(v) for v in harness.DEFAULT_SCREEN.split("x")[:2])
+        screen_w, screen_h = (int(v) for v in x_session.DEFAULT_SCREEN.split("x")[:2])
         # Centred on the work area; the frame openbox adds may shift it a little.
         self.assertLess(abs(x + width / 2 - screen_w / 2), 20)
         self.assertLess(abs(y + height / 2 - screen_h / 2), 40)
@@ -212,4 +214,4 @@ class HighDpiTest(WineTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

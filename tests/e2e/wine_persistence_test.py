@@ -13,12 +13,12 @@ TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 import unittest
 
 import persistence_cases
-import programs
+import program_test
 
 
 class WinePersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
-    program = programs.WINE
+    program = program_test.WINE
 
 
 if __name__ == "__main__":
-    programs.main(programs.WINE)
+    program_test.main(program_test.WINE)

@@ -8,13 +8,13 @@ through a second drive letter. The cases are in single_copy_cases.py, shared wit
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import programs
+import program_test
 import single_copy_cases
 
 
-class WineSingleCopyTest(single_copy_cases.SingleCopyCases, programs.WineTestCase):
+class WineSingleCopyTest(single_copy_cases.SingleCopyCases, program_test.WineTestCase):
     pass
 
 
 if __name__ == "__main__":
-    programs.main(programs.WINE)
+    program_test.main(program_test.WINE)

@@ -14,16 +14,16 @@ import shutil
 import stat
 import subprocess
 
-import programs
+import program_test
 from app_defs import (APP_TITLE, DATA_FOLDER, MAIN_TITLE, SPLASH_PIXELS, TAIL_FILES, TICK,
                       data_file)
-from harness import holds_for, wait_until
-from programs import CHINESE
+from program_base import CHINESE
+from waits import holds_for, wait_until
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
-class WineStartTest(programs.WineTestCase):
+class WineStartTest(program_test.WineTestCase):
 
     def start(self, app, **options):
         proc = self.program.start(self.x, app, **options)
@@ -115,7 +115,7 @@ class WineStartTest(programs.WineTestCase):
         locked = data_file(run.app, TAIL_FILES[1])
         os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
         self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
-        # Wine's log-off, as programs.WineProgram.end_session, refused here.
+        # Wine's log-off, as wine_program.WineProgram.end_session, refused here.
         held = self.x.run(["wine", "wineboot", "--end-session"], check=False,
                           timeout=self.program.step_bound)
         self.assertNotEqual(held.returncode, 0, "the program holds the session's end")
@@ -132,4 +132,4 @@ class WineStartTest(programs.WineTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -8,13 +8,13 @@ Wine docks the program's icon; the icon and its menu are driven with the mouse.
 TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 """
 
-import programs
+import program_test
 import tray_cases
 
 
-class WineTrayTest(tray_cases.TrayCases, programs.WineTestCase):
+class WineTrayTest(tray_cases.TrayCases, program_test.WineTestCase):
     pass
 
 
 if __name__ == "__main__":
-    programs.main(programs.WINE)
+    program_test.main(program_test.WINE)
