@@ -5,7 +5,8 @@ files kept elsewhere through symbolic links are saved there and stay links, and 
 unreadable tail file stops the start.
 
 PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
-`program` is a linux_program.LinuxProgram or WineProgram.
+`program` is a Program (linux_persistence_test), or run on a program by run_e2e.py
+(wine: WinePersistenceTest).
 """
 
 import os

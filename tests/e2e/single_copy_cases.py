@@ -3,8 +3,9 @@ program: a second start always ends with the main window shown and the keys live
 whatever the running copy is doing, and a start that names the data folder another way
 finds that copy too.
 
-SingleCopyCases is mixed into a desktop's test module beside a program_test.ProgramTestCase
-(LinuxTestCase or WineTestCase), as tray_cases.TrayCases is; the Program says how a data
+SingleCopyCases is mixed into a desktop's test module beside a
+program_test.ProgramTestCase (linux_single_copy_test), or run on a program by run_e2e.py
+(wine: WineSingleCopyTest); the Program says how a data
 folder can be named another way (program_base.Program.respelled_starts).
 """
 

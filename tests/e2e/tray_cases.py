@@ -3,7 +3,8 @@ Linux and the Windows program. The session has a tray host (trayer) under openbo
 program's icon docks in it and is driven with the mouse through xdotool.
 
 TrayCases is mixed into a desktop's test module beside a program_test.ProgramTestCase
-(LinuxTestCase or WineTestCase); its Program gives the few operations that differ
+(linux_tray_test.TrayTest), or run on a program by run_e2e.py (wine: WineTrayTest); its
+Program gives the few operations that differ
 between the desktops (see program_base.Program: tray_icon, tray_menu, choose_menu_entry),
 and ProgramTestCase the steps to the tray and back (to_tray, wait_shown).
 """
