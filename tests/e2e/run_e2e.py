@@ -29,13 +29,14 @@ PROGRAMS = {"linux": (program_test.LINUX, program_test.LinuxTestCase),
 
 def bind_cases(module, desktop, base):
     """Makes each *Cases class that `module` defines a test class of the program (the
-    cases' own `program`, None, gives way to the desktop's)."""
-    for name, cases in list(vars(module).items()):
-        if (isinstance(cases, type) and name.endswith("Cases")
-                and cases.__module__ == module.__name__
-                and not issubclass(cases, unittest.TestCase)):
-            test_name = desktop.capitalize() + name[:-len("Cases")] + "Test"
-            setattr(module, test_name, type(test_name, (cases, base), {"program": base.program}))
+    cases' own `program`, None, gives way to the desktop's). A *Cases class that
+    another one there extends (tray_cases.TrayHostCases) runs as part of that one."""
+    cases = [c for name, c in vars(module).items()
+             if isinstance(c, type) and name.endswith("Cases")
+             and c.__module__ == module.__name__ and not issubclass(c, unittest.TestCase)]
+    for leaf in (c for c in cases if not any(o is not c and issubclass(o, c) for o in cases)):
+        test_name = desktop.capitalize() + leaf.__name__[:-len("Cases")] + "Test"
+        setattr(module, test_name, type(test_name, (leaf, base), {"program": base.program}))
 
 
 def main():
