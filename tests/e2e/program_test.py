@@ -1,10 +1,11 @@
-"""The base of every end-to-end test of the program, and the runner's part of it.
+"""The base of every end-to-end test of the program.
 
 ProgramTestCase starts one session per class on its `program` (LINUX or WINE) and, with
 `launch`, one program and a target window beside it per test: a RunningProgram, which
 the test body holds and asks for what the target received. A case class (*_cases.py,
-or a desktop's own test module) mixed in beside it holds the test bodies; run_e2e.py
-binds a cases module to a program and runs it, as ctest does.
+or a desktop's own test module) mixed in beside it holds the test bodies. run_e2e.py
+binds a cases module to a program and runs a module, as ctest does; main() runs a
+desktop's test module started by hand.
 """
 
 import argparse
