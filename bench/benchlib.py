@@ -1,7 +1,7 @@
 """What the Linux benchmarks share: a process's memory, its threads' CPU and wake-ups,
 and the program started in a private X session, ready for a reading.
 
-Standard library only; the session comes from tests/e2e/harness.py, the program's
+Standard library only; the session comes from tests/e2e/x_session.py, the program's
 tables from tests/e2e/app_defs.py (TAIL_APP_TABLES, or the build in build/linux).
 """
 import json
@@ -14,9 +14,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import app_defs  # noqa: E402,F401  (the benchmarks take it from here)
-import harness  # noqa: E402
+import page_server  # noqa: E402,F401  (the benchmarks take it from here)
+import waits  # noqa: E402
+import wine_session  # noqa: E402,F401  (the benchmarks take it from here)
+import x_session  # noqa: E402,F401  (the benchmarks take it from here)
 from app_defs import MAIN_TITLE  # noqa: E402,F401  (the benchmarks take it from here)
-from programs import click_control  # noqa: E402  (clicks a control by its table)
+from program_base import click_control  # noqa: E402  (clicks a control by its table)
 
 
 def memory_kib(pid):
@@ -95,7 +98,7 @@ def start_program(x, app, env=None):
 def to_tray(x, proc, main, timeout=10.0):
     """Minimises the main window to its tray icon (the session must run trayer)."""
     x.xdotool("windowminimize", str(main))
-    harness.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
+    waits.wait_until(lambda: not x.find_windows(name=MAIN_TITLE, pid=proc.pid)
                        and x.tray_icons(), timeout=timeout,
                        message="the program goes to the tray")
 
@@ -105,7 +108,7 @@ def wine_to_tray(w, main_window, timeout=15.0):
     session must run trayer)."""
     w.activate(main_window)
     click_control(w, main_window, "Form1", "Command3")
-    harness.wait_until(lambda: not w.find_windows(name=MAIN_TITLE) and w.tray_icons(),
+    waits.wait_until(lambda: not w.find_windows(name=MAIN_TITLE) and w.tray_icons(),
                        timeout=timeout, message="the program goes to the tray")
 
 
@@ -174,7 +177,7 @@ def latency(x, record, key, presses):
             if arrived is None and record.events().count(key) > keys:
                 arrived = time.monotonic()
             if time.monotonic() > deadline:
-                raise harness.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
+                raise waits.WaitTimeout(f"press {n + 1} of {key}: no text in 5 s")
             time.sleep(0.001)
         done = time.monotonic()
         press.wait()

@@ -14,7 +14,7 @@ import os
 import sys
 
 import benchlib
-from benchlib import app_defs, harness
+from benchlib import app_defs, x_session
 
 
 def main():
@@ -26,7 +26,7 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     env = dict(e.split("=", 1) for e in args.env)
-    with harness.XSession("idle", trayer=True) as x:
+    with x_session.XSession("idle", trayer=True) as x:
         app = app_defs.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
         proc, main = benchlib.start_program(x, app, env=env)
         if not args.window:

@@ -15,7 +15,7 @@ import os
 import sys
 
 import benchlib
-from benchlib import MAIN_TITLE, app_defs, harness
+from benchlib import MAIN_TITLE, app_defs, waits, wine_session
 
 EXE = "xinglu-tail.exe"
 
@@ -35,7 +35,7 @@ def exe_process(prefix):
             if in_prefix and program.lower().endswith(EXE.encode()):
                 return int(entry)
         return None
-    return harness.wait_until(found, timeout=30, message=f"the process of {EXE}")
+    return waits.wait_until(found, timeout=30, message=f"the process of {EXE}")
 
 
 def main():
@@ -45,7 +45,7 @@ def main():
     parser.add_argument("--window", action="store_true")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    with harness.WineSession("idle", trayer=True) as w:
+    with wine_session.WineSession("idle", trayer=True) as w:
         app = app_defs.prepare_app(os.path.join(build, "app"), w.path(), tails={1: "a tail"})
         proc = w.start_exe(os.path.join(app, EXE), name="xinglu-tail", cwd=app)
         main_window = w.wait_window(name=MAIN_TITLE, timeout=60)

@@ -16,7 +16,7 @@ import sys
 import time
 
 import benchlib
-from benchlib import app_defs, harness, memory_kib
+from benchlib import app_defs, memory_kib, waits, x_session
 
 TARGET_TITLE = "tail-target 接收窗口"
 TEXTS = {"F8": "tail one 小尾巴", "F9": "tail two 小尾巴"}
@@ -28,7 +28,7 @@ def start_target(x, build, folder):
                     record.path], name="tail-target")
     wid = x.wait_window(name=TARGET_TITLE, proc=proc)
     x.activate(wid)
-    harness.wait_until(lambda: os.path.exists(record.path), message="target's first record")
+    waits.wait_until(lambda: os.path.exists(record.path), message="target's first record")
     return proc, record
 
 
@@ -87,7 +87,7 @@ def xbindkeys(x):
                 f.write(f"\"printf '%s' '{text}' | xclip -selection clipboard -i && "
                         f"xdotool key --clearmodifiers ctrl+v\"\n  {key}\n")
         proc = x.start(["xbindkeys", "-n", "-f", rc], name="xbindkeys")
-        harness.wait_until(lambda: benchlib.threads(proc.pid), message="xbindkeys runs")
+        waits.wait_until(lambda: benchlib.threads(proc.pid), message="xbindkeys runs")
         time.sleep(0.5)  # its grabs are made right after the start; no sign to wait for
         return [proc]
     return start
@@ -101,7 +101,7 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     results = {}
-    with harness.XSession("keys", trayer=True) as x:
+    with x_session.XSession("keys", trayer=True) as x:
         print(f"load average at the start: {os.getloadavg()[0]:.2f}")
         measure("this program", x, build, x.path(), this_program(x, build), args.presses,
                 args.chords, results)

@@ -12,8 +12,8 @@ import os
 import sys
 
 import benchlib
-from benchlib import MAIN_TITLE, app_defs, harness
-from programs import WineProgram
+from benchlib import MAIN_TITLE, app_defs, wine_session
+from wine_program import WineProgram
 
 
 def main():
@@ -25,7 +25,7 @@ def main():
     program = WineProgram(os.path.join(build, "app"),
                           os.path.join(build, "targets", WineProgram.target_name))
     program.check()
-    with harness.WineSession("keys", trayer=True) as w:
+    with wine_session.WineSession("keys", trayer=True) as w:
         print(f"load average at the start: {os.getloadavg()[0]:.2f}")
         app = app_defs.prepare_app(program.app_dir, w.path(), tails={1: "tail one 小尾巴"})
         proc = program.start(w, app)

@@ -25,10 +25,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import benchlib  # noqa: E402
-import harness  # noqa: E402
-import programs  # noqa: E402
-from app_defs import MAIN_TITLE  # noqa: E402
-from programs import click_control  # noqa: E402
+import linux_program  # noqa: E402
+import waits  # noqa: E402
+import wine_program  # noqa: E402
+import wine_session  # noqa: E402
+import x_session  # noqa: E402
+from app_defs import MAIN_TITLE, SLOT  # noqa: E402
+from program_base import click_control  # noqa: E402
 
 MB = 1024 * 1024
 MARKER = "slot 2 marker"
@@ -63,19 +66,19 @@ class Desktop:
     def __init__(self, build, holder):
         self.windows = os.path.exists(os.path.join(build, "app", "xinglu-tail.exe"))
         if self.windows:
-            self.program = programs.WineProgram(os.path.join(build, "app"),
+            self.program = wine_program.WineProgram(os.path.join(build, "app"),
                                                 os.path.join(build, "targets", "win32_target.exe"))
             self.holder = holder
         else:
-            self.program = programs.LinuxProgram(
+            self.program = linux_program.LinuxProgram(
                 os.path.join(build, "app"), os.path.join(build, "tests", "targets", "tail-target"))
             self.holder = os.path.join(build, "tests", "targets", "clipboard-holder")
         self.program.check()
 
     def session(self):
         if self.windows:
-            return harness.WineSession("long-text")
-        return harness.XSession("long-text")
+            return wine_session.WineSession("long-text")
+        return x_session.XSession("long-text")
 
     def pid(self, x, main):
         """The process that shows the main window (under Wine, the exe's own)."""
@@ -152,23 +155,23 @@ def paste_in(d, x, name, text, bound, after=3):
         target = d.program.start_target(x, app)
         holder = x.start([d.holder, "--serve", path, "UTF8_STRING", str(PIECE)],
                          name="clipboard-server")
-        harness.wait_until(lambda: "holding" in x.log(holder).splitlines(),
+        waits.wait_until(lambda: "holding" in x.log(holder).splitlines(),
                            message="clipboard-holder owns the clipboard")
         wait_idle(pid, 30)
         x.activate(main)
         cpu0 = cpu_ms(pid)
         clicked = time.monotonic()
-        click_control(x, main, "Form1", "Command8")  # slot 1's "粘贴入内"
+        click_control(x, main, "Form1", SLOT[1].paste)  # slot 1's "粘贴入内"
         x.activate(target.window)
-        harness.wait_until(lambda: "served UTF8_STRING" in x.log(holder).splitlines(),
+        waits.wait_until(lambda: "served UTF8_STRING" in x.log(holder).splitlines(),
                            timeout=bound, interval=0.002, message="the offer is read")
         served = time.monotonic()
         d.program.press(x, "F9")
         try:
-            harness.wait_until(lambda: (r := target.record()) and r["pastes"], timeout=bound,
+            waits.wait_until(lambda: (r := target.record()) and r["pastes"], timeout=bound,
                                interval=0.002)
             first = f"{(time.monotonic() - served) * 1000:.0f} ms"
-        except harness.WaitTimeout:
+        except waits.WaitTimeout:
             first = f"over {bound:g} s"
         idle = wait_idle(pid, bound)
         cpu = cpu_ms(pid) - cpu0
@@ -178,7 +181,7 @@ def paste_in(d, x, name, text, bound, after=3):
             count = len(target.record()["pastes"])
             pressed = time.monotonic()
             d.program.press(x, "F9")
-            harness.wait_until(lambda: len(target.record()["pastes"]) > count, timeout=bound,
+            waits.wait_until(lambda: len(target.record()["pastes"]) > count, timeout=bound,
                                interval=0.002)
             latencies.append(f"{(time.monotonic() - pressed) * 1000:.0f}")
         print(f"paste-in of 4 MB on one line, {name}: read in {(served - clicked):.1f} s; F9 "

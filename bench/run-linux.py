@@ -16,8 +16,9 @@ import tempfile
 import time
 
 import benchlib
-from benchlib import MAIN_TITLE, app_defs, harness, memory_kib, memory_text
-from programs import click_control  # noqa: E402  (tests/e2e, put on the path by benchlib)
+from benchlib import (MAIN_TITLE, app_defs, memory_kib, memory_text, page_server, waits,
+                      x_session)
+from program_base import click_control  # noqa: E402  (tests/e2e, put on the path by benchlib)
 
 
 def instructions_per_idle_tick(build, env, ticks=2000):
@@ -41,7 +42,7 @@ def first_seen(x, name, pid, bound=30.0):
         if x.find_windows(name=name, pid=pid):
             return time.monotonic()
         time.sleep(0.002)
-    raise harness.WaitTimeout(f"window {name!r} not shown in {bound:g} s")
+    raise waits.WaitTimeout(f"window {name!r} not shown in {bound:g} s")
 
 
 def cpu_ms(pid):
@@ -88,7 +89,7 @@ def signature_page(x, proc, main, server):
 
     click(main, "Form1", "Command2")
     page = x.wait_window(name=app_defs.PAGE_TITLE, timeout=30)
-    harness.wait_until(lambda: len(server.pages()) == 1, timeout=30, message="page loaded")
+    waits.wait_until(lambda: len(server.pages()) == 1, timeout=30, message="page loaded")
     time.sleep(3)  # the page's own scripts and pictures
     helpers = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                              text=True).stdout.split()
@@ -100,7 +101,7 @@ def signature_page(x, proc, main, server):
           f"{sum(memory_kib(p).get('Pss', 0) for p in tree) / 1024:.0f} MB Pss "
           f"over {len(tree)} processes")
     click(page, "Form4", "Command1")
-    harness.wait_until(lambda: not x.find_windows(name=app_defs.PAGE_TITLE),
+    waits.wait_until(lambda: not x.find_windows(name=app_defs.PAGE_TITLE),
                        message="the page closes")
 
 
@@ -111,10 +112,10 @@ def pastes(x, build, app, count):
     tproc = x.start([target, "tail-target 接收窗口", record.path], name="tail-target")
     wid = x.wait_window(name="tail-target 接收窗口", proc=tproc)
     x.activate(wid)
-    harness.wait_until(lambda: os.path.exists(record.path), message="the target's first record")
+    waits.wait_until(lambda: os.path.exists(record.path), message="the target's first record")
     for n in range(count):
         x.key("F8")
-        harness.wait_until(lambda: len(record.pastes()) == n + 1, timeout=10, interval=0.005,
+        waits.wait_until(lambda: len(record.pastes()) == n + 1, timeout=10, interval=0.005,
                            message=f"paste {n + 1} arrives")
     x.stop(tproc)
 
@@ -126,7 +127,7 @@ def main():
     parser.add_argument("--starts", type=int, default=5)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    with harness.XSession("bench", trayer=True) as x:
+    with x_session.XSession("bench", trayer=True) as x:
         print(f"load average at the start: {os.getloadavg()[0]:.2f}")
         out = subprocess.run([os.path.join(build, "bench", "tick_bench")], env=x.env,
                              capture_output=True, text=True, timeout=600)
@@ -143,7 +144,7 @@ def main():
         start_times(x, build, args.starts)
         bare_window(x, build)
 
-        server = harness.PageServer()
+        server = page_server.PageServer()
         app = app_defs.prepare_app(os.path.join(build, "app"), x.path(), tails={1: "a tail"})
         with open(app_defs.data_file(app, app_defs.OPTIONS_FILE), "ab") as f:
             f.write(f"[web]\r\nsignature={server.url}\r\n".encode())

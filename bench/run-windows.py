@@ -15,7 +15,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import app_defs  # noqa: E402
-import harness  # noqa: E402
+import waits  # noqa: E402
+import wine_session  # noqa: E402
 from benchlib import MAIN_TITLE, memory_kib  # noqa: E402
 
 SIZE_GOAL = 1.5 * 1024 * 1024
@@ -75,7 +76,7 @@ def main():
     print("imports: " + ", ".join(dlls))
     print("non-system DLLs: " + (", ".join(foreign) if foreign else "none"))
 
-    with harness.WineSession("bench") as w:
+    with wine_session.WineSession("bench") as w:
         idle_memory(w, build)
         code = 0
         for args, name in (([], "press"), (["--ticking"], "tick")):
@@ -83,7 +84,7 @@ def main():
                                 name=name)
             try:
                 code = w.wait_exit(bench, timeout=300) or code
-            except harness.WaitTimeout:
+            except waits.WaitTimeout:
                 code = "timeout"
                 print("win32_tick_bench: did not end within 300 s")
             sys.stdout.write(w.log(bench))

@@ -71,6 +71,24 @@ SPLASH_SECONDS = SPLASH.controls["Timer1"].interval / 1000  # before the main wi
 # The tray menu's entries (F01, F02 under F00), top to bottom.
 TRAY_MENU = [c.name for c in MAIN.controls.values() if c.kind == "Menu" and c.parent]
 
+
+
+class Slot:
+    """A tail slot: its key and its controls in the main window, each by its role."""
+
+    def __init__(self, table):
+        self.number = table["number"]
+        self.key = table["key"]  # the hotkey, by its xdotool name ("F8")
+        self.label = table["label"]
+        self.text = table["text"]  # the text box
+        self.check = table["check"]  # the option: a reply follows the paste
+        self.lock = table["lock"]  # the lock button, beyond the client area
+        self.paste = table["paste"]  # 粘贴入内: the clipboard's text into the slot
+        self.takes_key = table["takes_key"]  # the key is taken, not watched, while it has text
+
+
+SLOT = {s["number"]: Slot(s) for s in _TABLES["slots"]}  # by number, 1 to 3
+
 DATA_FOLDER = _TABLES["data_folder"]  # beside the program
 DATA_HOME_FOLDER = _TABLES["data_home_folder"]  # in the data home, for an installed program
 TAIL_FILES = tuple(_TABLES["tail_files"])  # slots 1 to 3

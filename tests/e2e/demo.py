@@ -17,7 +17,8 @@ import tempfile
 import time
 
 import app_defs
-import harness
+import waits
+import x_session
 from app_defs import MAIN_TITLE
 
 TARGET_TITLE = "文字窗口 (demo text window)"
@@ -41,7 +42,7 @@ def main():
     shot = args.screenshot or os.path.join(
         tempfile.gettempdir(), time.strftime("xinglu-tail-demo-%Y%m%d-%H%M%S.png"))
 
-    with harness.XSession(name="demo", trayer=True) as x:
+    with x_session.XSession(name="demo", trayer=True) as x:
         print(f"virtual display {x.display} with openbox and trayer")
         app = app_defs.prepare_app(args.app, x.tmp, tails={1: SAMPLE})
         print(f"program folder copied to {app}; slot 1 (F8) holds: {SAMPLE}")
@@ -61,10 +62,10 @@ def main():
         x.key("F8")
         try:
             # "painted": the text window has drawn what arrived, ready for the picture.
-            arrived = harness.wait_until(
+            arrived = waits.wait_until(
                 lambda: (r := read_record(record)) and r["pastes"] and r["painted"] == r["text"]
                 and r, timeout=5, message="the tail arrives in the text window")
-        except harness.WaitTimeout as e:
+        except waits.WaitTimeout as e:
             arrived = None
             print(f"nothing arrived: {e}\nprogram output:\n{x.log(program)}")
         x.screenshot(shot)

@@ -3,7 +3,7 @@ holds, data files that are huge, binary or in a foreign code page, many keys pre
 in random order, some in one tick, a disk that fills up during the close, saves killed
 at random moments, and the session ending while the tray menu is open.
 
-The classes are mixed into a desktop's test module beside a programs.PasteTestCase
+The classes are mixed into a desktop's test module beside a program_test.ProgramTestCase
 (LinuxTestCase or WineTestCase); some ask the desktop's class for more (see each class).
 """
 
@@ -16,12 +16,11 @@ import subprocess
 import tempfile
 import time
 
-from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file, read,
-                      snapshot, tail_file_bytes)
-from harness import WaitTimeout, holds_for, wait_until
-from programs import KEYS, click_control
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file,
+                      read, snapshot, tail_file_bytes)
+from program_base import KEYS, click_control
+from waits import holds_for, wait_until
 
-PASTE_IN = {1: "Command8", 2: "Command9", 3: "Command10"}  # each slot's "粘贴入内"
 
 
 def repeated_lines(line, size, encoding="utf-8"):
@@ -37,10 +36,10 @@ def edit_slot1(x, main, text, tick=True):
     its option."""
     x.clipboard_write(text)
     x.activate(main)
-    click_control(x, main, "Form1", "Text1")
+    click_control(x, main, "Form1", SLOT[1].text)
     x.key("ctrl+a", "ctrl+v")
     if tick:
-        click_control(x, main, "Form1", "Check1")
+        click_control(x, main, "Form1", SLOT[1].check)
 
 
 class HeldClipboardCases:
@@ -53,18 +52,18 @@ class HeldClipboardCases:
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.target_window)
         self.press("F8")
-        self.wait_record(lambda r: r["events"][:1] == ["F8"], "the target receives F8")
+        run.wait_record(lambda r: r["events"][:1] == ["F8"], "the target receives F8")
         # X lets the program take the clipboard from a hung owner, so slot 1 may be
         # pasted; Windows keeps it locked, so the slot is skipped after a second, and
         # the user told. Never anything else.
-        holds_for(lambda: self.run_.record()["pastes"] in ([], [self.FIRST]), 3 * TICK,
+        holds_for(lambda: run.record()["pastes"] in ([], [self.FIRST]), 3 * TICK,
                   message="only slot 1's own text, or nothing, is pasted")
         if self.program.clipboard_locks:
-            self.program.answer_message_box(self.x, run.program)
+            self.program.answer_message_box(self.x, run.proc)
             self.x.activate(run.target_window)
         self.x.stop(holder)
         self.press("F9")
-        record = self.wait_record(lambda r: r["pastes"][-1:] == [self.SECOND], "F9 pastes")
+        record = run.wait_record(lambda r: r["pastes"][-1:] == [self.SECOND], "F9 pastes")
         self.assertIn(record["pastes"], ([self.SECOND], [self.FIRST, self.SECOND]))
 
     def test_paste_in_from_a_held_clipboard_keeps_the_slot(self):
@@ -72,26 +71,26 @@ class HeldClipboardCases:
         holder = self.program.hold_clipboard(self.x, run.app)
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.main_window)
-        self.click_control(run, PASTE_IN[1])
-        self.program.wait_clipboard_asked(self.x, run.program, holder)
+        self.click_control(run, SLOT[1].paste)
+        self.program.wait_clipboard_asked(self.x, run.proc, holder)
         self.x.stop(holder)
         # The slot still holds its text: F8 pastes it. On X the program may have waited
         # for the holder's answer a while before it polls the keys again.
         self.x.activate(run.target_window)
         self.press("F8")
-        record = self.wait_pastes(1, timeout=3 * self.program.step_bound)
+        record = run.wait_pastes(1, timeout=3 * self.program.step_bound)
         self.assertEqual(record["pastes"], [self.FIRST])
 
 
 class PasteInSteps:
-    """Steps of the paste-in cases, mixed into a programs.PasteTestCase."""
+    """Steps of the paste-in cases, mixed into a program_test.ProgramTestCase."""
 
     def click_paste_in(self, run, slot):
         self.x.activate(run.main_window)
-        self.click_control(run, PASTE_IN[slot])
+        self.click_control(run, SLOT[slot].paste)
 
     def dismiss_message_box(self, run, timeout=None):
-        box = self.program.wait_message_box(self.x, run.program,
+        box = self.program.wait_message_box(self.x, run.proc,
                                             timeout=timeout or self.program.step_bound)
         self.x.activate(box)
         self.x.key("Return")
@@ -125,14 +124,12 @@ class HugePasteInCases(PasteInSteps):
     def test_a_huge_paste_in_is_refused_or_read_back_by_the_next_start(self):
         for name, offer, taken in self.HUGE_OFFERS:
             with self.subTest(name), self.own_run():
-                try:
-                    self.paste_in_huge(offer, taken)
-                except WaitTimeout as e:
-                    raise AssertionError(self.diagnose(str(e))) from None
+                run = self.launch(tails=self.OLD)
+                with run.diagnosed():
+                    self.paste_in_huge(run, offer, taken)
 
-    def paste_in_huge(self, offer, taken):
+    def paste_in_huge(self, run, offer, taken):
         x, program = self.x, self.program
-        run = self.launch(tails=self.OLD)
         owner = program.offer_clipboard(x, run.app, offer)
         self.addCleanup(x.stop, owner.proc)
         self.click_paste_in(run, 1)
@@ -140,7 +137,7 @@ class HugePasteInCases(PasteInSteps):
             self.dismiss_message_box(run, timeout=self.HUGE_BOUND)
         else:
             self.wait_taken(run, owner)
-        self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
+        self.assertEqual(self.close_main_window(run), 0, x.log(run.proc))
         self.assert_files(run, {1: self.OLD[1] if taken is None else taken})
         # The next start reads the file and, nothing edited, writes it back as it was.
         before = read(data_file(run.app, TAIL_FILES[0]))
@@ -220,7 +217,7 @@ class RandomPressCases:
         seed = SEED
         print(f"\n[random presses] seed {seed} (TAIL_TEST_SEED={seed} repeats it)")
         rng = random.Random(seed)
-        self.launch(tails=self.TEXTS)
+        run = self.launch(tails=self.TEXTS)
         expected = []
         pressed = 0
         while pressed < self.PRESSES:
@@ -237,13 +234,13 @@ class RandomPressCases:
                 self.program.press_in_one_tick(self.x, *keys)
             pressed += size
             texts = lambda order: [self.program.pasted(self.TEXTS[s]) for s in order]
-            record = self.wait_pastes(len(expected) + size)
+            record = run.wait_pastes(len(expected) + size)
             self.assertEqual(record["pastes"][:len(expected)], expected, f"seed {seed}")
             group = record["pastes"][len(expected):]
             self.assertIn(group, (texts(sorted(slots)), texts(slots)),
                           f"seed {seed}, after {pressed} presses")
             expected += group
-        holds_for(lambda: self.run_.record()["pastes"] == expected, 2 * TICK,
+        holds_for(lambda: run.record()["pastes"] == expected, 2 * TICK,
                   message=f"no paste beyond the presses (seed {seed})")
 
 

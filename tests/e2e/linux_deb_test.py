@@ -18,12 +18,12 @@ import sys
 import tempfile
 import unittest
 
+import linux_program
 import package_cases
-import programs
 from app_defs import APP_TITLE, DATA_FOLDER, DATA_HOME_FOLDER, SKIN_FILE, SKIN_LIBRARY
 
 DEB = None
-PROGRAM = programs.LinuxProgram()
+PROGRAM = linux_program.LinuxProgram()
 LIB = "usr/lib/xinglu-tail"
 
 

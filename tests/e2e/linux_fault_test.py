@@ -15,13 +15,13 @@ import subprocess
 import sys
 
 import fault_cases
-import harness
-import programs
-from app_defs import HELP_TITLE, TAIL_FILE_LIMIT
-from harness import WaitTimeout, wait_until
-from programs import LinuxTestCase
+import program_test
+import x_session
+from app_defs import HELP_TITLE, SLOT, TAIL_FILE_LIMIT
+from program_test import LinuxTestCase
+from waits import WaitTimeout, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 SAVE_LOOP = os.environ.get("TAIL_SAVE_LOOP")
 
 
@@ -110,14 +110,12 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxTestCase):
         for cause in self.CAUSES:
             for changed in (False, True):
                 with self.subTest(cause=cause, changed=changed), self.own_run():
-                    try:
-                        self.give_up_then_read(cause, changed)
-                    except WaitTimeout as e:
-                        raise AssertionError(self.diagnose(str(e))) from None
+                    run = self.launch(tails=self.OLD)
+                    with run.diagnosed():
+                        self.give_up_then_read(run, cause, changed)
 
-    def give_up_then_read(self, cause, changed):
+    def give_up_then_read(self, run, cause, changed):
         x = self.x
-        run = self.launch(tails=self.OLD)
         first = self.HUGE_OFFER if cause == "the size cap" else self.OLD_OFFER
         if cause == "the size cap":
             owner = self.offer(run, first, piece=1024 * 1024)
@@ -129,7 +127,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxTestCase):
             # The help window keeps the program running after the main window's close.
             self.x.activate(run.main_window)
             self.click_control(run, "Command4")
-            helpw = self.program.wait_window(x, HELP_TITLE, run.program)
+            helpw = self.program.wait_window(x, HELP_TITLE, run.proc)
 
         self.click_paste_in(run, 1)  # the read given up
         if cause == "the size cap":
@@ -154,10 +152,10 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxTestCase):
             self.program.close_window(x, run.main_window)
             owner.wait_lines("abandoned", 1, timeout=self.program.step_bound,
                              message="the owner hears at once that the read is over")
-            self.assertIsNone(run.program.poll(), "the help window keeps the program running")
+            self.assertIsNone(run.proc.poll(), "the help window keeps the program running")
             self.program.close_window(x, helpw)
-            self.assertEqual(x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                             x.log(run.program))
+            self.assertEqual(x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                             x.log(run.proc))
             self.assert_files(run, self.OLD)
             return
 
@@ -177,7 +175,7 @@ class AbandonedIncrReadTest(IncrReadCase, LinuxTestCase):
                 except WaitTimeout:
                     pass  # the file shows what the slot took instead
         self.settle(run, owner)
-        self.assertEqual(self.close_main_window(run), 0, x.log(run.program))
+        self.assertEqual(self.close_main_window(run), 0, x.log(run.proc))
         self.assert_files(run, expected)
         self.assertTrue(told, "the owner hears at once that the read is given up")
 
@@ -196,7 +194,7 @@ class SideBySidePasteInTest(IncrReadCase, LinuxTestCase):
         self.click_paste_in(run, 1)
         self.click_paste_in(run, 2)
         owner.wait_lines("incr", 2, message="both reads are under way")
-        self.click_control(run, "Text2")
+        self.click_control(run, SLOT[2].text)
         self.x.key("ctrl+a")
         self.x.type_text(self.TYPED)
         self.assertEqual(owner.lines("served UTF8_STRING"), 0, "typed before the text came")
@@ -206,7 +204,7 @@ class SideBySidePasteInTest(IncrReadCase, LinuxTestCase):
         except WaitTimeout:
             pass  # the files show what the slots took
         self.settle(run, owner)
-        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
+        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.proc))
         self.assert_files(run, {1: as_slot_text(offer), 2: self.TYPED, 3: self.OLD[3]})
 
 
@@ -231,7 +229,7 @@ class TrayMenuEndTest(fault_cases.TrayMenuEndCases, LinuxTestCase):
     def session_ends(self):
         # Each case ends its own X server: a fresh session for each.
         def session():
-            return harness.XSession(name="tray-menu-end", trayer=True)
+            return x_session.XSession(name="tray-menu-end", trayer=True)
 
         return [("the X server goes away", session, lambda x, proc: x.kill_display()),
                 ("SIGTERM", session, self.program.end_session)]
@@ -243,4 +241,4 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     SAVE_LOOP = args.save_loop or SAVE_LOOP
     sys.argv = [sys.argv[0]] + rest
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -19,15 +19,15 @@ import os
 import time
 
 import paste_cases
-import programs
-from app_defs import (APP_TITLE, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file,
-                      read, read_tail_file, tail_file_bytes)
-from harness import WaitTimeout, wait_until
+import program_test
+from app_defs import (APP_TITLE, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file, read,
+                      read_tail_file, tail_file_bytes)
 from paste_cases import LONG_LINE, MULTI_LINE
-from programs import CHINESE, PASTE_BOUND, LinuxTestCase, slot_text
+from program_base import CHINESE, PASTE_BOUND
+from program_test import LinuxTestCase
+from waits import WaitTimeout, wait_until
 
-PROGRAM = programs.LINUX
-PASTE_IN1 = "Command8"  # slot 1's "粘贴入内"
+PROGRAM = program_test.LINUX
 
 
 class SlotPasteTest(paste_cases.SlotPasteCases, LinuxTestCase):
@@ -36,12 +36,12 @@ class SlotPasteTest(paste_cases.SlotPasteCases, LinuxTestCase):
         # or the Ctrl+V would come back to the program instead of the target.
         for key, slot in (("F8", 1), ("F10", 3)):
             with self.subTest(key=key), self.own_run():
-                self.launch(tails={slot: CHINESE})
+                run = self.launch(tails={slot: CHINESE})
                 self.addCleanup(self.x.key_up, key)
                 self.x.key_down(key)
-                record = self.wait_pastes(3, timeout=3 * TICK + PASTE_BOUND)
+                record = run.wait_pastes(3, timeout=3 * TICK + PASTE_BOUND)
                 self.x.key_up(key)
-                self.assertEqual(set(record["pastes"]), {slot_text(CHINESE)})
+                self.assertEqual(set(record["pastes"]), {CHINESE})
                 first = paste_cases.received(key, "Ctrl+V", "paste")
                 self.assertEqual(record["events"][:len(first)], first)
 
@@ -120,13 +120,13 @@ class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
         # again under the new map, and gives back exactly what it took once slot 3 is
         # emptied, with the light still on.
         run = self.launch(tails={3: self.TEXT})
-        self.assertEqual(self.press_f10(), "pasted", "taken at the load")
+        self.assertEqual(self.press_f10(run), "pasted", "taken at the load")
         lock = LockModifier(self.x.display, 0xFF14)  # XK_Scroll_Lock
         self.addCleanup(lock.undo)
 
         def press_locked():
             lock.lock()  # again before each press, whatever the keys before did to it
-            return self.press_f10()
+            return self.press_f10(run)
 
         # The program takes the key anew once it has read the new map: from then on
         # every press is its own.
@@ -134,7 +134,7 @@ class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
                    message="F10 taken with ScrollLock on")
         self.assertEqual([press_locked() for _ in range(3)], ["pasted"] * 3)
         self.x.activate(run.main_window)
-        self.click_control(run, "Text3")
+        self.click_control(run, SLOT[3].text)
         self.x.key("ctrl+a", "Delete")
         self.x.activate(run.target_window)
         wait_until(lambda: press_locked() == "target", timeout=4 * PASTE_BOUND,
@@ -149,11 +149,11 @@ class TakenKeyTest(paste_cases.TakenKeyCases, LinuxTestCase):
         run = self.launch(tails={3: CHINESE})
         # The grabber gets the key; the program sees it all the same and pastes.
         self.press("F10")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
         self.assertEqual(run.record()["events"], ["Ctrl+V", "paste"])
         self.assertIn("F10 pressed", self.x.log(grabber))
-        notes = [line for line in self.x.log(run.program).splitlines() if "F10 cannot" in line]
-        self.assertEqual(len(notes), 1, self.x.log(run.program))
+        notes = [line for line in self.x.log(run.proc).splitlines() if "F10 cannot" in line]
+        self.assertEqual(len(notes), 1, self.x.log(run.proc))
 
 
 class LongLineTest(paste_cases.LongLineCases, LinuxTestCase):
@@ -213,7 +213,7 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
                 run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
                 holder = self.serve(offer, target)
                 self.x.activate(run.main_window)
-                self.click_control(run, PASTE_IN1)
+                self.click_control(run, SLOT[1].paste)
                 wait_until(lambda: f"served {last_answer}" in self.x.log(holder).splitlines(),
                            timeout=self.program.step_bound, message="the owner has answered")
                 self.x.activate(run.target_window)
@@ -228,7 +228,7 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
         run = self.launch(tails={1: "旧的尾巴", 2: self.MARKER})
         holder = self.serve(LONG_LINE, "UTF8_STRING")
         self.x.activate(run.main_window)
-        self.click_control(run, PASTE_IN1)
+        self.click_control(run, SLOT[1].paste)
         wait_until(lambda: "served UTF8_STRING" in self.x.log(holder).splitlines(),
                    timeout=self.program.step_bound, message="the owner has answered")
         return run
@@ -238,7 +238,7 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
         self.x.activate(run.target_window)
         self.press("F9")
         # Due at the next tick; a few ticks make room for a slow machine, not a frozen one.
-        record = self.wait_pastes(1, timeout=4 * TICK)
+        record = run.wait_pastes(1, timeout=4 * TICK)
         self.assertEqual(record["pastes"], [self.MARKER])
         self.assertEqual(self.close_main_window(run), 0)
         self.assertEqual(read(data_file(run.app, TAIL_FILES[0])),
@@ -246,9 +246,9 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
 
     def test_the_session_ending_right_after_a_megabyte_line_comes_in_saves_it(self):
         run = self.take_in_long_line()
-        self.program.end_session(self.x, run.program)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.program.end_session(self.x, run.proc)
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.assertEqual(read(data_file(run.app, TAIL_FILES[0])),
                          tail_file_bytes(LONG_LINE))
 
@@ -257,16 +257,16 @@ class PasteInFromOtherProgramsTest(LinuxTestCase):
         holder = self.program.hold_clipboard(self.x, run.app)
         self.addCleanup(self.x.stop, holder)
         self.x.activate(run.main_window)
-        self.click_control(run, PASTE_IN1)
-        self.program.wait_clipboard_asked(self.x, run.program, holder)
+        self.click_control(run, SLOT[1].paste)
+        self.program.wait_clipboard_asked(self.x, run.proc, holder)
         self.x.activate(run.target_window)
         self.press("F9")
         # Well within the 5 s the program gives the owner: nothing waits for it.
-        record = self.wait_pastes(1, timeout=4 * TICK)
+        record = run.wait_pastes(1, timeout=4 * TICK)
         self.assertEqual(record["pastes"], ["二号尾巴"])
         # Given up, the read leaves slot 1 as it was.
         self.press("F8")
-        record = self.wait_pastes(2, timeout=6 * TICK + 5.0)
+        record = run.wait_pastes(2, timeout=6 * TICK + 5.0)
         self.assertEqual(record["pastes"], ["二号尾巴", "一号尾巴"])
 
 
@@ -274,16 +274,16 @@ class EditTest(LinuxTestCase):
     def test_an_edit_counts_at_the_next_press(self):
         run = self.launch(tails={1: CHINESE})
         self.x.activate(run.main_window)
-        self.click_control(run, "Text1")
+        self.click_control(run, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("typed line one")
         self.x.key("Return")
         self.x.type_text("line two")
-        self.click_control(run, "Check1")
+        self.click_control(run, SLOT[1].check)
         self.x.activate(run.target_window)
         self.x.key("F8")
         # Return typed in the text box is a CR LF line end in the slot's text.
-        record = self.wait_record(lambda r: "Ctrl+Return" in r["events"],
+        record = run.wait_record(lambda r: "Ctrl+Return" in r["events"],
                                   "the paste and Ctrl+Enter arrive")
         self.assertEqual(record["pastes"], [PROGRAM.pasted("typed line one\r\nline two")])
         self.assertEqual(record["events"], ["F8", "Ctrl+V", "paste", "Ctrl+Return"])
@@ -325,16 +325,16 @@ class MainWindowTest(LinuxTestCase):
 class CloseTest(LinuxTestCase):
     def test_closing_the_main_window_ends_the_program(self):
         run = self.launch()
-        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
+        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.proc))
 
     def test_closing_writes_the_slots_and_options_back(self):
         run = self.launch(tails={1: CHINESE, 2: MULTI_LINE}, options={1: 1, 2: 0, 3: 1})
-        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
+        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.proc))
         # Each slot's text followed by CR LF: the files are as they were laid down, and
         # slot 3's file, laid down with no bytes, now holds the line end alone.
         for slot, text in ((1, CHINESE), (2, MULTI_LINE), (3, "")):
             with self.subTest(slot=slot):
-                expected = tail_file_bytes(slot_text(text))
+                expected = tail_file_bytes(text)
                 self.assertEqual(read_tail_file(run.app, slot), expected)
         with open(data_file(run.app, OPTIONS_FILE), "rb") as f:
             ini = f.read().decode("gbk").replace("\r\n", "\n").split("\n")
@@ -373,8 +373,8 @@ class WaylandNoticeTest(LinuxTestCase):
                 self.program.press(x, "F8")
                 wait_until(lambda: (r := target.record()) and r["pastes"],
                            timeout=PASTE_BOUND, message="F8 pastes")
-                self.assertEqual(target.record()["pastes"], [slot_text(CHINESE)])
+                self.assertEqual(target.record()["pastes"], [CHINESE])
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

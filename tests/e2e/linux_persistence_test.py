@@ -12,12 +12,12 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 import os
 import unittest
 
-import harness
 import persistence_cases
-import programs
-from app_defs import APP_TITLE, DATA_FOLDER, TAIL_FILES, data_file, read, tail_file_bytes
+import program_test
+import waits
+from app_defs import APP_TITLE, DATA_FOLDER, SLOT, TAIL_FILES, data_file, read, tail_file_bytes
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
@@ -29,7 +29,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         program, main = self.start_shown(app)
         self.x.clipboard_write("粘贴\0的尾巴 pasted")
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a", "ctrl+v")
         self.close(main)
         self.assertEqual(self.wait_exit(program), 0, self.x.log(program))
@@ -41,7 +41,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         target = self.program.start_target(self.x, app)
         self.addCleanup(self.x.stop, target.proc)
         self.program.press(self.x, "F8")
-        r = harness.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
+        r = waits.wait_until(lambda: (r := target.record()) and r["pastes"] and r,
                                timeout=self.program.step_bound, message="F8 pastes")
         self.assertEqual(r["pastes"], ["粘贴的尾巴 pasted"])
         self.x.stop(target.proc)
@@ -60,7 +60,7 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
         root_had_data = os.path.exists("/" + DATA_FOLDER)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("kept beside the program")
         self.close(main)
@@ -72,4 +72,4 @@ class PersistenceTest(persistence_cases.PersistenceCases, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

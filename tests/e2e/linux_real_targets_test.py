@@ -10,12 +10,13 @@ Needs chromium, mousepad and dbus-daemon (dbus-run-session) besides the other te
 packages. Each class starts its program and its target once.
 """
 
-import programs
+import program_test
 import real_target_cases
-from harness import PageServer, wait_until
+from page_server import PageServer
 from real_target_cases import REPLY_PAGE, REPLY_TITLE, TARGET_START_BOUND, ReplyPage
+from waits import wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class LinuxRealTargetTestCase(real_target_cases.RealTargetTestCase):
@@ -62,4 +63,4 @@ class MousepadTest(real_target_cases.EditorCases, LinuxRealTargetTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -20,13 +20,14 @@ import stat
 import subprocess
 import unittest
 
-import harness
-import programs
-from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, data_file, read,
+import program_test
+import waits
+import x_session
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, data_file, read,
                       tail_file_bytes)
-from programs import CHINESE, click_control
+from program_base import CHINESE, click_control
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class SessionTestCase(unittest.TestCase):
@@ -42,18 +43,18 @@ class SessionTestCase(unittest.TestCase):
     def edit_slot1(self, x, main, text, tick=True):
         """Replaces slot 1's text by typing and, with `tick`, clicks its option."""
         x.activate(main)
-        self.click(x, main, "Text1")
+        self.click(x, main, SLOT[1].text)
         x.key("ctrl+a")
         x.type_text(text)
         if tick:
-            self.click(x, main, "Check1")
+            self.click(x, main, SLOT[1].check)
 
     def paste_f8(self, x, target, count):
         """Presses F8 in the target and waits for its paste number `count`, with the
         Ctrl+Enter of the ticked option: the program has every edit made before."""
         x.activate(target.window)
         self.program.press(x, "F8")
-        return harness.wait_until(
+        return waits.wait_until(
             lambda: (r := target.record()) and r["events"].count("Ctrl+Return") >= count and r,
             timeout=self.program.step_bound, message=f"F8 paste {count} arrives")
 
@@ -67,7 +68,7 @@ class XServerGoneTest(SessionTestCase):
             ("a read-only tail file", True, 1),
         ]
         for name, read_only, code in cases:
-            with self.subTest(name), harness.XSession(name="xserver-gone") as x:
+            with self.subTest(name), x_session.XSession(name="xserver-gone") as x:
                 app = self.program.prepare_app(x, tails={1: "旧的尾巴", 2: "二"})
                 # Missing files are created by the save, as at a close.
                 os.remove(data_file(app, TAIL_FILES[2]))
@@ -101,7 +102,7 @@ class SessionManager:
     def __init__(self, x, path):
         self.x = x
         self.proc = x.start([path], name="session-manager", stdin=subprocess.PIPE)
-        line = harness.wait_until(lambda: self.lines() and self.lines()[0],
+        line = waits.wait_until(lambda: self.lines() and self.lines()[0],
                                   message="the session manager listens")
         self.address = line.split("=", 1)[1]
 
@@ -113,7 +114,7 @@ class SessionManager:
         self.proc.stdin.flush()
 
     def wait_line(self, line, count=1):
-        harness.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
+        waits.wait_until(lambda: self.lines().count(line) >= count, timeout=10,
                            message=f"the session manager hears {line!r} ({count})")
 
 
@@ -123,7 +124,7 @@ class SessionManagerTest(SessionTestCase):
         if not os.path.exists(manager_path):
             self.skipTest("session-manager is not built: libsm-dev is missing "
                           "(scripts/install-deps.sh test installs it)")
-        x = self.x = harness.XSession.for_class(type(self))
+        x = self.x = x_session.XSession.for_class(type(self))
         manager = SessionManager(x, manager_path)
         app = self.program.prepare_app(x, tails={1: "旧的尾巴"})
         os.remove(data_file(app, TAIL_FILES[2]))
@@ -163,7 +164,7 @@ class StartErrorTest(SessionTestCase):
     def test_the_sessions_end_ends_the_program_at_once_during_the_start_error(self):
         """While the message that a tail file cannot be read is up the program has
         nothing to save: a log-out or a script that stops it does not wait for a click."""
-        x = self.x = harness.XSession.for_class(type(self))
+        x = self.x = x_session.XSession.for_class(type(self))
         manager_path = os.path.join(os.path.dirname(self.program.target), "session-manager")
         # The exit code of a stop says that the start failed; on the die request Qt
         # ends the loop itself, with its own code.
@@ -207,4 +208,4 @@ def files_in(folder):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

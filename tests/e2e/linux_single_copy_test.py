@@ -13,12 +13,12 @@ TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 import os
 import shutil
 
-import programs
+import program_test
 import single_copy_cases
-from programs import CHINESE
+from program_base import CHINESE
 
 
-class SingleCopyTest(single_copy_cases.SingleCopyCases, programs.LinuxTestCase):
+class SingleCopyTest(single_copy_cases.SingleCopyCases, program_test.LinuxTestCase):
 
     def test_a_second_start_finds_the_first_whatever_its_runtime_folder(self):
         """The claim is the user's and the data folder's: the XDG rules let a cleaner
@@ -54,4 +54,4 @@ class SingleCopyTest(single_copy_cases.SingleCopyCases, programs.LinuxTestCase):
 
 
 if __name__ == "__main__":
-    programs.main(programs.LINUX)
+    program_test.main(program_test.LINUX)

@@ -5,15 +5,15 @@ programs share are in skin_cases.py; those of the Linux desktop alone are here.
     linux_skin_test.py --app <build>/app --target <build>/tests/targets/tail-target [-v]
 """
 
-import programs
+import program_test
 import skin_cases
 from app_defs import SKIN_LIBRARY, data_file
-from programs import CHINESE
+from program_base import CHINESE
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
-class LinuxSkinTest(skin_cases.SkinCases, programs.LinuxTestCase):
+class LinuxSkinTest(skin_cases.SkinCases, program_test.LinuxTestCase):
     library = SKIN_LIBRARY + ".so"
 
     def test_without_the_library_the_reason_is_told_once(self):
@@ -21,10 +21,10 @@ class LinuxSkinTest(skin_cases.SkinCases, programs.LinuxTestCase):
                           before_start=lambda app: skin_cases.remove_library(app, self.library))
         # The session's log holds every run's output: this run's lines name its folder.
         library = data_file(run.app, self.library)
-        notes = [line for line in self.x.log(run.program).splitlines() if library in line]
-        self.assertEqual(len(notes), 1, self.x.log(run.program))
+        notes = [line for line in self.x.log(run.proc).splitlines() if library in line]
+        self.assertEqual(len(notes), 1, self.x.log(run.proc))
         self.assertIn("not skinned", notes[0])
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -9,13 +9,15 @@ the Linux desktop alone are here.
 TAIL_APP_DIR and TAIL_TARGET may stand in for the two options.
 """
 
-import programs
+import program_test
 import tray_cases
-from app_defs import APP_TITLE, MAIN_TITLE, TICK, TRAY_MENU, read_tail_file
-from harness import holds_for, wait_until
-from programs import CHINESE, LinuxTestCase, slot_text
+from app_defs import APP_TITLE, MAIN_TITLE, TICK
+from program_base import CHINESE
+from program_test import LinuxTestCase
+from tray_cases import STATUS_NOTIFIER
+from waits import holds_for, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class TrayTest(tray_cases.TrayCases, LinuxTestCase):
@@ -30,14 +32,14 @@ class TrayTest(tray_cases.TrayCases, LinuxTestCase):
         self.to_tray(run)
         self.x.stop(self.x.trayer)
         self.x.start_trayer()
-        icon = self.program.tray_icon(self.x, run.program)
+        icon = self.program.tray_icon(self.x, run.proc)
         # The right button still acts on its release only.
         self.x.move_pointer(2, 2, window=icon)
         self.x.mouse_down(3)
-        holds_for(lambda: not self.program.tray_menu(self.x, run.program), 2 * TICK,
+        holds_for(lambda: not self.program.tray_menu(self.x, run.proc), 2 * TICK,
                   message="no menu while the button is down")
         self.x.mouse_up(3)
-        self.program.choose_menu_entry(self.x, run.program, tray_cases.F01)
+        self.program.choose_menu_entry(self.x, run.proc, tray_cases.F01)
         self.wait_shown(run)
 
     def test_a_copy_in_another_folder_runs_beside_the_first(self):
@@ -46,89 +48,44 @@ class TrayTest(tray_cases.TrayCases, LinuxTestCase):
         second = self.program.start(self.x, other)
         self.addCleanup(self.x.stop, second)
         self.program.wait_window(self.x, MAIN_TITLE, second)
-        holds_for(lambda: second.poll() is None and run.program.poll() is None, 2 * TICK,
+        holds_for(lambda: second.poll() is None and run.proc.poll() is None, 2 * TICK,
                   message="both copies run")
 
 
-class StatusNotifierTrayTest(LinuxTestCase):
-    """A StatusNotifier host, as KDE, Xfce, LXQt and GNOME with AppIndicator have:
-    xfce4-panel's status tray on the session's own D-Bus bus. The host draws the icon
-    and its menu itself and tells the program of a click only as an activation."""
+class StatusNotifierTrayTest(tray_cases.TrayHostCases, LinuxTestCase):
+    """The host cases on a StatusNotifier host (tray_cases.StatusNotifierHost), and a
+    click on its icon, which the host hands the program as an activation."""
 
-    session_options = {"notifier": True}
-
-    def in_tray(self, run):
-        """Sends the main window to the tray; returns where the panel shows its icon."""
-        self.x.activate(run.main_window)
-        self.click_control(run, "Command3")
-        wait_until(lambda: not self.program.find_windows(self.x, MAIN_TITLE, run.program),
-                   timeout=self.program.step_bound, message="the main window leaves the screen")
-        wait_until(lambda: len(self.x.notifier_items()) == 1, timeout=self.program.step_bound,
-                   message="one item registers with the host")
-        return wait_until(self.x.panel_icons, timeout=self.program.step_bound,
-                          message="the panel shows the icon")
-
-    def click_icon(self, box, button=1):
-        left, top, width, height = box
-        self.x.click(left + width // 2, top + height // 2, button=button)
-
-    def host_menu(self):
-        """The menu the host pops up (a window of a helper process of the panel's)."""
-        return wait_until(self.x.popup_menu, timeout=self.program.step_bound,
-                          message="the host's menu opens")
-
-    def choose(self, index):
-        menu = self.host_menu()
-        _, _, width, height = self.x.geometry(menu)
-        self.x.click(width // 2, height * (2 * index + 1) // (2 * len(TRAY_MENU)),
-                     window=menu)
+    host = STATUS_NOTIFIER
+    session_options = STATUS_NOTIFIER.session_options
 
     def test_a_click_on_the_icon_restores_the_window_and_its_menu_opens_it(self):
         run = self.launch(tails={1: CHINESE})
         # Where it stands once the window manager has framed it and it is centred.
         self.x.wait_centred(run.main_window, timeout=self.program.step_bound)
         before = self.x.geometry(run.main_window)[:2]
-        icon = self.in_tray(run)
+        icon = self.host.to_tray(self, run)
         item = self.x.notifier_items()[0]
         self.assertIn(APP_TITLE, self.x.notifier_item_property(item, "ToolTip"),
                       "the tooltip names the program")
-        self.click_icon(icon)
-        main = self.wait_main(run)
+        self.host.click(self, icon)
+        main = self.wait_shown(run)
         self.assertEqual(self.x.geometry(main)[:2], before, "back where it stood")
         wait_until(lambda: self.x.active_window() == main, timeout=self.program.step_bound,
                    message="the restored window has the focus")
         self.assertEqual(len(self.x.notifier_items()), 1, "the icon stays, as after a double click")
         # Hidden again; the menu's 打开 brings it back and takes the icon away.
         run.main_window = main
-        icon = self.in_tray(run)
-        self.click_icon(icon, button=3)
-        self.choose(tray_cases.F01)
-        self.wait_main(run)
+        icon = self.host.to_tray(self, run)
+        self.host.right_click(self, icon)
+        self.host.choose(self, run, tray_cases.F01)
+        self.wait_shown(run)
         wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
                    message="the icon is removed")
         # The keys paste throughout.
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
-
-    def test_exit_from_the_hosts_menu_keeps_the_edit(self):
-        run = self.launch(tails={1: "旧的尾巴"})
-        self.x.activate(run.main_window)
-        self.click_control(run, "Text1")
-        self.x.key("ctrl+a")
-        self.x.type_text("kept at the exit")
-        icon = self.in_tray(run)
-        self.click_icon(icon, button=3)
-        self.choose(tray_cases.F02)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
-        self.assertEqual(read_tail_file(run.app, 1), b"kept at the exit\r\n")
-        wait_until(lambda: not self.x.notifier_items(), timeout=self.program.step_bound,
-                   message="the icon is removed")
-
-    def wait_main(self, run):
-        return wait_until(lambda: self.program.find_windows(self.x, MAIN_TITLE, run.program),
-                          timeout=self.program.step_bound, message="the main window comes back")[0]
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
 
 
 class NoTrayTest(LinuxTestCase):
@@ -149,10 +106,10 @@ class NoTrayTest(LinuxTestCase):
                   message="still minimised, not withdrawn")
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
         self.x.activate(run.main_window)  # what a click on its taskbar entry does
         self.assertEqual(self.wm_state(run.main_window), "Normal")
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -11,13 +11,16 @@ import os
 import signal
 import unittest
 
-import programs
+import program_base
+import program_test
 import windows_cases
-from app_defs import APP_TITLE, HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SPLASH_TITLE, read_tail_file
-from harness import PageServer, holds_for, wait_until
-from programs import click_control
+from app_defs import (APP_TITLE, HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SLOT, SPLASH_TITLE,
+                      read_tail_file)
+from page_server import PageServer
+from program_base import click_control
+from waits import holds_for, wait_until
 
-PROGRAM = programs.LINUX
+PROGRAM = program_test.LINUX
 
 
 class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
@@ -41,7 +44,7 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
     def helper_pid(self, proc):
         """The browser helper the program started."""
         def helper():
-            for pid in programs.child_pids(proc.pid):
+            for pid in program_base.child_pids(proc.pid):
                 with open(f"/proc/{pid}/comm") as f:
                     if f.read().strip() == "xinglu-tail-web":
                         return pid
@@ -62,7 +65,7 @@ class WindowsTest(windows_cases.WindowsCases, unittest.TestCase):
         server = PageServer()
         self.addCleanup(server.close)
         app, proc, main = self.start_to_main({"signature": server.url}, raw_tails={1: b"old"})
-        self.click(main, "Form1", "Text1")
+        self.click(main, "Form1", SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text("edited in this run")
         page = self.open_window(main, "Command2", PAGE_TITLE, proc,
@@ -117,4 +120,4 @@ class XfceWindowsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -6,15 +6,15 @@ data folder the program uses.
 
 import os
 
-from app_defs import MAIN_TITLE, TAIL_FILES
-from harness import wait_until
-from programs import click_control
+from app_defs import MAIN_TITLE, SLOT, TAIL_FILES
+from program_base import click_control
+from waits import wait_until
 
 TEXT = "pasted from the download"
 
 
 class PackageCases:
-    program = None  # a programs.Program, set by the desktop's module
+    program = None  # a program_base.Program, set by the desktop's module
 
     @classmethod
     def setUpClass(cls):
@@ -28,7 +28,7 @@ class PackageCases:
         self.addCleanup(self.x.stop, proc)
         main = self.program.wait_window(self.x, MAIN_TITLE, proc)
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text(TEXT)
 

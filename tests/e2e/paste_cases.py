@@ -2,16 +2,16 @@
 another window paste the slots' texts there.
 
 The *Cases classes hold the test bodies and are mixed into a desktop's test module
-beside a programs.PasteTestCase (LinuxTestCase or WineTestCase), which starts one
+beside a program_test.ProgramTestCase (LinuxTestCase or WineTestCase), which starts one
 program and one target window per test.
 """
 
 import time
 
 import app_defs
-from app_defs import TICK
-from harness import WaitTimeout, holds_for, wait_until
-from programs import CHINESE, KEYS, PASTE_BOUND, slot_text
+from app_defs import SLOT, TICK
+from program_base import CHINESE, KEYS, PASTE_BOUND
+from waits import WaitTimeout, holds_for, wait_until
 
 # F10 is the menu key of most programs: while slot 3 holds text the program takes it
 # from the focused application, which then never receives it. F8 and F9 it watches.
@@ -36,10 +36,10 @@ class SlotPasteCases:
         # All three slots hold different texts, so a key that served the wrong slot shows.
         for slot, key in KEYS.items():
             with self.subTest(key=key), self.own_run():
-                self.launch(tails=SLOT_FILES)
-                expected = slot_text(SLOT_FILES[slot])
+                run = self.launch(tails=SLOT_FILES)
+                expected = SLOT_FILES[slot]
                 self.press(key)
-                record = self.wait_pastes(1)
+                record = run.wait_pastes(1)
                 self.assertEqual(record["pastes"], [self.program.pasted(expected)])
                 self.assertEqual(record["text"], self.program.shown(expected))
                 # The target got the key itself, but F10; no Ctrl+Enter with the option off.
@@ -48,13 +48,13 @@ class SlotPasteCases:
                 for name in self.program.private_formats:
                     self.assertIn(name, record["formats"])
                 # One tap pastes once: the press is not seen again at later ticks.
-                holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
+                holds_for(lambda: len(run.record()["pastes"]) == 1, 3 * TICK,
                           message="a single tap pasted once")
 
 
 class AutoReplyCases:
     def test_ctrl_enter_follows_the_paste_only_when_ticked(self):
-        self.launch(tails=SLOT_FILES, options={1: 1, 2: 0, 3: 1})
+        run = self.launch(tails=SLOT_FILES, options={1: 1, 2: 0, 3: 1})
         # Ctrl+Enter comes once the paste is in; the next press waits for it, or for a
         # tick's time after an unticked slot's paste, in which a stray one would come.
         # Slot 1 again after the unticked slot 2 shows that the option is the slot's own.
@@ -62,15 +62,15 @@ class AutoReplyCases:
         posts = 0
         for presses, (key, ticked) in enumerate(keys, start=1):
             self.press(key)
-            self.wait_pastes(presses)
+            run.wait_pastes(presses)
             if ticked:
                 posts += 1
-                self.wait_record(lambda r, n=posts: r["events"].count("Ctrl+Return") == n,
+                run.wait_record(lambda r, n=posts: r["events"].count("Ctrl+Return") == n,
                                  f"Ctrl+Return after {key}'s paste")
             else:
-                holds_for(lambda n=posts: self.run_.record()["events"].count("Ctrl+Return") == n,
+                holds_for(lambda n=posts: run.record()["events"].count("Ctrl+Return") == n,
                           TICK, message=f"no Ctrl+Return after {key}'s paste")
-        record = self.run_.record()
+        record = run.record()
         self.assertEqual(
             record["events"],
             received("F8", "Ctrl+V", "paste", "Ctrl+Return",
@@ -80,7 +80,7 @@ class AutoReplyCases:
         )
         self.assertEqual(
             record["pastes"],
-            [self.program.pasted(slot_text(t)) for t in (CHINESE, MULTI_LINE, LONE_LF, CHINESE)],
+            [self.program.pasted(t) for t in (CHINESE, MULTI_LINE, LONE_LF, CHINESE)],
         )
 
 
@@ -89,24 +89,24 @@ class EmptySlotCases:
         sentinel = "哨兵 sentinel"
         # Slot 1's file has no bytes, slot 2's only a line end (as a save leaves an empty
         # slot) and its option is ticked: neither may send anything.
-        self.launch(tails={2: "", 3: sentinel}, options={2: 1})
+        run = self.launch(tails={2: "", 3: sentinel}, options={2: 1})
         kept = self.program.on_x_clipboard("剪贴板原有内容 kept\r\n")
         owner = self.x.clipboard_write(kept)
         self.press("F8", "F9")
-        self.wait_record(lambda r: r["events"] == ["F8", "F9"], "the target receives F8, F9")
+        run.wait_record(lambda r: r["events"] == ["F8", "F9"], "the target receives F8, F9")
 
         # Nothing announces a skipped slot: watch over three ticks that nothing happens.
         def unchanged():
-            r = self.run_.record()
+            r = run.record()
             return (r["events"] == ["F8", "F9"] and not r["pastes"] and r["text"] == ""
                     and owner.poll() is None and self.x.clipboard_read() == kept)
 
         holds_for(unchanged, 3 * TICK, message="empty slot left target and clipboard alone")
         # The program was polling all along: the next key pastes.
         self.press("F10")
-        record = self.wait_pastes(1)
+        record = run.wait_pastes(1)
         self.assertEqual(record["events"], received("F8", "F9", "F10", "Ctrl+V", "paste"))
-        self.assertEqual(record["pastes"], [slot_text(sentinel)])
+        self.assertEqual(record["pastes"], [sentinel])
 
 
 class SameTickCases:
@@ -119,29 +119,29 @@ class SameTickCases:
             ({}, []),
             ({1: 1, 3: 1}, ["Ctrl+Return"]),
         ]
-        first, third = (self.program.pasted(slot_text(t)) for t in (self.FIRST, self.THIRD))
+        first, third = (self.program.pasted(t) for t in (self.FIRST, self.THIRD))
         for options, after_paste in cases:
             with self.subTest(options=options), self.own_run():
-                self.launch(tails={1: self.FIRST, 3: self.THIRD}, options=options)
+                run = self.launch(tails={1: self.FIRST, 3: self.THIRD}, options=options)
                 for n in range(1, self.ROUNDS + 1):
                     self.program.press_in_one_tick(self.x, "F8", "F10")
-                    record = self.wait_pastes(2 * n)
+                    record = run.wait_pastes(2 * n)
                     self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
                     if after_paste:  # the second reply is posted a moment after its paste
-                        self.wait_record(lambda r: r["events"].count("Ctrl+Return") == 2 * n,
+                        run.wait_record(lambda r: r["events"].count("Ctrl+Return") == 2 * n,
                                          f"both replies of round {n} posted")
                     self.assertEqual(self.x.clipboard_read(), self.program.on_x_clipboard(third),
                                      f"round {n}")
                 one_round = (received("F8", "F10")
                              + ["Ctrl+V", "paste"] + after_paste
                              + ["Ctrl+V", "paste"] + after_paste)
-                record = self.wait_record(
+                record = run.wait_record(
                     lambda r: len(r["events"]) >= self.ROUNDS * len(one_round),
                     "every key of the rounds arrives",
                 )
                 self.assertEqual(record["events"], one_round * self.ROUNDS)
                 self.assertEqual(record["text"],
-                                 self.program.shown(slot_text(self.FIRST + self.THIRD))
+                                 self.program.shown(self.FIRST + self.THIRD)
                                  * self.ROUNDS)
 
 
@@ -152,18 +152,18 @@ class TakenKeyCases:
     TEXT = "三号尾巴 taken\r\n第二行"
     PASTED_IN = "粘贴入内的尾巴"
 
-    def press_f10(self):
+    def press_f10(self, run):
         """Presses F10: "target" when the target received it, "pasted" when a paste came
         without it, None when neither came within three ticks (a change of slot 3 that
         the program has not seen yet)."""
-        before = self.run_.record()
+        before = run.record()
         self.press("F10")
 
         def f10s(record):  # with a prefix where the target saw a modifier
             return sum(e.endswith("F10") for e in record["events"])
 
         def outcome():
-            r = self.run_.record()
+            r = run.record()
             if f10s(r) > f10s(before):
                 return "target"
             if len(r["pastes"]) > len(before["pastes"]):
@@ -178,23 +178,23 @@ class TakenKeyCases:
     def test_f10_is_taken_only_while_slot_3_holds_text(self):
         x, program = self.x, self.program
         run = self.launch(tails={3: self.TEXT})
-        self.assertEqual(self.press_f10(), "pasted", "taken at the load")
-        self.assertEqual(self.run_.record()["pastes"], [program.pasted(self.TEXT)])
+        self.assertEqual(self.press_f10(run), "pasted", "taken at the load")
+        self.assertEqual(run.record()["pastes"], [program.pasted(self.TEXT)])
 
         x.activate(run.main_window)
-        self.click_control(run, "Text3")
+        self.click_control(run, SLOT[3].text)
         x.key("ctrl+a", "Delete")
         x.activate(run.target_window)
-        wait_until(lambda: self.press_f10() == "target", timeout=4 * PASTE_BOUND,
+        wait_until(lambda: self.press_f10(run) == "target", timeout=4 * PASTE_BOUND,
                    message="F10 reaches the target once slot 3 is empty")
 
         x.clipboard_write(self.PASTED_IN)
         x.activate(run.main_window)
-        self.click_control(run, "Command10")
+        self.click_control(run, SLOT[3].paste)
         x.activate(run.target_window)
-        wait_until(lambda: self.press_f10() == "pasted", timeout=4 * PASTE_BOUND,
+        wait_until(lambda: self.press_f10(run) == "pasted", timeout=4 * PASTE_BOUND,
                    message="F10 pastes slot 3 again after the paste-in")
-        record = self.run_.record()
+        record = run.record()
         self.assertEqual(record["pastes"][-1], program.pasted(self.PASTED_IN))
         self.assertEqual(record["events"][-2:], ["Ctrl+V", "paste"])
         # A press made while the machine was slow may still be served after this one
@@ -202,7 +202,7 @@ class TakenKeyCases:
         seen_events, seen_pastes = len(record["events"]), len(record["pastes"])
 
         def only_pastes():
-            r = self.run_.record()
+            r = run.record()
             return (all(e in ("Ctrl+V", "paste") for e in r["events"][seen_events:])
                     and all(p == record["pastes"][-1] for p in r["pastes"][seen_pastes:]))
 
@@ -220,13 +220,13 @@ class WatchingTargetCases:
     ROUNDS = 2
 
     def test_two_keys_in_one_tick_into_a_clipboard_watcher(self):
-        first, third = slot_text(self.FIRST), slot_text(self.THIRD)
-        self.launch(tails={1: self.FIRST, 3: self.THIRD}, target_args=["--watch-clipboard"])
+        first, third = self.FIRST, self.THIRD
+        run = self.launch(tails={1: self.FIRST, 3: self.THIRD}, target_args=["--watch-clipboard"])
         for n in range(1, self.ROUNDS + 1):
             self.program.press_in_one_tick(self.x, "F8", "F10")
-            record = self.wait_pastes(2 * n)
+            record = run.wait_pastes(2 * n)
             self.assertEqual(record["pastes"][-2:], [first, third], f"round {n}")
-        self.assertEqual(self.wait_pastes(2 * self.ROUNDS)["pastes"], [first, third] * self.ROUNDS)
+        self.assertEqual(run.wait_pastes(2 * self.ROUNDS)["pastes"], [first, third] * self.ROUNDS)
 
 
 class LongLineCases:
@@ -237,8 +237,8 @@ class LongLineCases:
         run = self.launch(tails={1: LONG_LINE, 2: CHINESE},
                           main_bound=app_defs.SPLASH_SECONDS + self.program.step_bound)
         self.press("F9")
-        record = self.wait_pastes(1)
-        self.assertEqual(record["pastes"], [slot_text(CHINESE)])
+        record = run.wait_pastes(1)
+        self.assertEqual(record["pastes"], [CHINESE])
         self.assertEqual(self.close_main_window(run), 0)
         self.assertEqual(app_defs.read_tail_file(run.app, 1), app_defs.tail_file_bytes(LONG_LINE))
 
@@ -251,21 +251,21 @@ class ModifierCases:
     MODIFIERS = {"shift": "Shift+", "ctrl": "Ctrl+", "alt": "Alt+", "super": "Win+"}
 
     def test_a_hotkey_with_a_modifier_is_the_applications(self):
-        self.launch(tails={1: "一号尾巴", 3: "三号尾巴"})
+        run = self.launch(tails={1: "一号尾巴", 3: "三号尾巴"})
         expected = []
         for modifier, prefix in self.MODIFIERS.items():
             for key in ("F8", "F10"):
                 with self.subTest(chord=f"{modifier}+{key}"):
                     self.press(f"{modifier}+{key}")
                     expected.append(prefix + key)
-                    self.wait_record(lambda r: r["events"] == expected,
+                    run.wait_record(lambda r: r["events"] == expected,
                                      f"the target receives {prefix}{key}")
-        holds_for(lambda: self.run_.record()["events"] == expected, 2 * TICK,
+        holds_for(lambda: run.record()["events"] == expected, 2 * TICK,
                   message="nothing but the chords arrives")
-        self.assertEqual(self.run_.record()["pastes"], [])
+        self.assertEqual(run.record()["pastes"], [])
         # The keys alone still paste.
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text("一号尾巴")])
+        self.assertEqual(run.wait_pastes(1)["pastes"], ["一号尾巴"])
 
 
 class HeldUpCases:
@@ -294,20 +294,20 @@ class HeldUpCases:
                 # activation would hold up the target's keys too.
                 probes = run.record()["events"].count("F9")
                 self.press("F9")
-                self.wait_record(lambda r: r["events"].count("F9") > probes,
+                run.wait_record(lambda r: r["events"].count("F9") > probes,
                                  "the target takes keys")
                 before = run.record()
                 wanted = len(before["pastes"]) + pastes
                 elsewhere = len(other.record()["pastes"])
-                with program.held_up(run.program):
+                with program.held_up(run.proc):
                     self.press("F8")
-                    self.wait_record(lambda r: len(r["events"]) > len(before["events"]),
+                    run.wait_record(lambda r: len(r["events"]) > len(before["events"]),
                                      "the target receives F8")
                     if moved:
                         x.activate(other.window)
                     time.sleep(seconds)  # the time the program is held up: the case itself
                 if pastes:
-                    self.wait_pastes(wanted)
+                    run.wait_pastes(wanted)
                 holds_for(lambda: len(run.record()["pastes"]) == wanted
                           and len(other.record()["pastes"]) == elsewhere, 2 * TICK,
                           message="no paste but the one expected")

@@ -5,7 +5,8 @@ files kept elsewhere through symbolic links are saved there and stay links, and 
 unreadable tail file stops the start.
 
 PersistenceCases is mixed into a desktop's test module beside a unittest.TestCase whose
-`program` is a programs.LinuxProgram or WineProgram.
+`program` is a Program (linux_persistence_test), or run on a program by run_e2e.py
+(wine: WinePersistenceTest).
 """
 
 import os
@@ -13,14 +14,14 @@ import shutil
 import stat
 import tempfile
 
-from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, TAIL_FILES, TICK, data_file, read,
-                      snapshot, tail_file_bytes)
-from harness import holds_for, wait_until
-from programs import click_control
+from app_defs import (DATA_FOLDER, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TICK, data_file,
+                      read, snapshot, tail_file_bytes)
+from program_base import click_control
+from waits import holds_for, wait_until
 
 
 class PersistenceCases:
-    program = None  # a programs.Program, set by the desktop's module
+    program = None  # a program_base.Program, set by the desktop's module
 
     @classmethod
     def setUpClass(cls):
@@ -53,10 +54,10 @@ class PersistenceCases:
             arrange(app)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Text1")
+        self.click(main, SLOT[1].text)
         self.x.key("ctrl+a")
         self.x.type_text(text)
-        self.click(main, "Check1")
+        self.click(main, SLOT[1].check)
         return app, program, main
 
     def test_edits_survive_a_restart(self):
@@ -142,7 +143,7 @@ class PersistenceCases:
         self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
         program, main = self.start_shown(app)
         self.x.activate(main)
-        self.click(main, "Check1")
+        self.click(main, SLOT[1].check)
         self.close(main)
 
         # One message box (the unit tests check that it names the file and nothing

@@ -3,7 +3,7 @@ reply page that posts on Ctrl+Enter, and editors that save the pasted text to a 
 F10 is the menu key of all of them, and each takes line ends its own way.
 
 RealTargetTestCase starts one session and one program per class (its `program` is a
-programs.LinuxProgram or WineProgram); a desktop's test module starts the real target
+linux_program.LinuxProgram or WineProgram); a desktop's test module starts the real target
 once per class too and mixes in the cases below.
 """
 
@@ -11,9 +11,9 @@ import json
 import os
 import unittest
 
-from app_defs import MAIN_TITLE, TICK
-from harness import WaitTimeout, holds_for, wait_until
-from programs import KEYS, click_control
+from app_defs import MAIN_TITLE, SLOT, TICK
+from program_base import KEYS, click_control
+from waits import WaitTimeout, holds_for, wait_until
 
 # The slots' texts: lines in GBK, lines with characters GBK lacks (their tail files are
 # UTF-8 with a byte-order mark, as the program writes them), and both in slot 3.
@@ -72,7 +72,7 @@ tell("ready", {{}});
 
 
 class ReplyPage:
-    """What the reply page told the server (harness.PageServer), in its order."""
+    """What the reply page told the server (page_server.PageServer), in its order."""
 
     def __init__(self, server):
         self.server = server
@@ -89,7 +89,7 @@ class ReplyPage:
 class RealTargetTestCase(unittest.TestCase):
     """One session and one program per class, with TEXTS in its slots."""
 
-    program = None  # a programs.Program, set by the desktop's module
+    program = None  # a program_base.Program, set by the desktop's module
     options = {}
 
     @classmethod
@@ -175,7 +175,7 @@ class ReplyPageCases:
             with self.subTest(key=key):
                 self.paste_into_page(key, slot, option)
         self.x.activate(self.main_window)
-        click_control(self.x, self.main_window, "Form1", "Check3")  # slot 3's option
+        click_control(self.x, self.main_window, "Form1", SLOT[3].check)  # slot 3's option
         with self.subTest("F10 unticked"):
             self.paste_into_page("F10", 3, False)
         with self.subTest("F10 held"):

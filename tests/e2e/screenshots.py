@@ -17,11 +17,14 @@ with the menu the panel shows for it: the panel's corner (linux-tray-notifier.pn
 import argparse
 import os
 
-import harness
-import programs
+import linux_program
+import page_server
+import wine_program
+import wine_session
+import x_session
 from app_defs import HELP_TITLE, MAIN_TITLE, OPTIONS_FILE, PAGE_TITLE, SPLASH_TITLE, data_file
-from harness import wait_until
-from programs import click_control
+from program_base import click_control
+from waits import wait_until
 TAILS = {
     1: "—— 来自星鹿仔的小尾巴 ——",
     2: "路过，顶一下！\r\n（按 F9 贴上的第二条小尾巴）",
@@ -64,7 +67,7 @@ def settled(x, wid, dest):
 
 
 def take(program, session, prefix, out):
-    server = harness.PageServer(PAGE, "/signatures?keyword=demo")
+    server = page_server.PageServer(PAGE, "/signatures?keyword=demo")
     with session as x:
         app = program.prepare_app(x, tails=TAILS, options={1: 0, 2: 1, 3: 0})
         with open(data_file(app, OPTIONS_FILE), "ab") as f:
@@ -96,7 +99,7 @@ TRAY_CORNER = "300x100+0+0"  # the panel's corner with the icon and its menu
 
 def take_notifier_tray(program, out):
     """The icon in xfce4-panel's status tray, with the menu the panel shows for it."""
-    with harness.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
+    with x_session.XSession(name="screenshots-tray", notifier=True, wm="xfwm4") as x:
         proc = program.start(x, program.prepare_app(x, tails=TAILS))
         main = x.wait_window(name=MAIN_TITLE, timeout=program.start_bound, proc=proc)
         x.activate(main)
@@ -130,16 +133,16 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     if args.linux_app:
         print("Linux:")
-        program = programs.LinuxProgram(args.linux_app)
-        take(program, harness.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
+        program = linux_program.LinuxProgram(args.linux_app)
+        take(program, x_session.XSession(name="screenshots-linux", trayer=True), "linux", args.out)
         take_notifier_tray(program, args.out)
     if args.windows_app:
         print("Windows (Wine):")
-        program = programs.WineProgram(args.windows_app)
-        take(program, harness.WineSession(name="screenshots-wine", trayer=True), "windows",
+        program = wine_program.WineProgram(args.windows_app)
+        take(program, wine_session.WineSession(name="screenshots-wine", trayer=True), "windows",
              args.out)
         print("Windows (Wine) at 150 %:")
-        take(program, harness.WineSession(name="screenshots-wine-150", trayer=True, dpi=144,
+        take(program, wine_session.WineSession(name="screenshots-wine-150", trayer=True, dpi=144,
                                           screen="1920x1536x24"),
              "windows-150", args.out)
 

@@ -3,9 +3,10 @@ program: a second start always ends with the main window shown and the keys live
 whatever the running copy is doing, and a start that names the data folder another way
 finds that copy too.
 
-SingleCopyCases is mixed into a desktop's test module beside a programs.PasteTestCase
-(LinuxTestCase or WineTestCase), as tray_cases.TrayCases is; the Program says how a data
-folder can be named another way (programs.Program.respelled_starts).
+SingleCopyCases is mixed into a desktop's test module beside a
+program_test.ProgramTestCase (linux_single_copy_test), or run on a program by run_e2e.py
+(wine: WineSingleCopyTest); the Program says how a data
+folder can be named another way (program_base.Program.respelled_starts).
 """
 
 import os
@@ -13,8 +14,9 @@ import stat
 
 from app_defs import (APP_TITLE, HELP_TITLE, MAIN_TITLE, OPTIONS_FILE, PAGE_TITLE, SPLASH_PIXELS,
                       TAIL_FILES, TICK, data_file)
-from harness import PageServer, holds_for, wait_until
-from programs import CHINESE, Run
+from page_server import PageServer
+from program_base import CHINESE
+from waits import holds_for, wait_until
 
 
 class SingleCopyCases:
@@ -42,8 +44,8 @@ class SingleCopyCases:
         self.x.activate_and_settle(run.target_window)
         self.x.click_window(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [CHINESE])
-        holds_for(lambda: len(self.run_.record()["pastes"]) == 1, 3 * TICK,
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
+        holds_for(lambda: len(run.record()["pastes"]) == 1, 3 * TICK,
                   message="one copy pastes, once")
 
     def with_signature_page(self, app):
@@ -72,10 +74,7 @@ class SingleCopyCases:
         wait_until(splash, timeout=program.start_bound, message="the splash shows")
         self.gives_way(self.start_another(app))
         main = program.wait_window(x, MAIN_TITLE, first)
-        target = program.start_target(x, app)
-        self.addCleanup(x.stop, target.proc)
-        self.run_ = Run(app, first, main, target)
-        return self.run_
+        return self.beside_a_target(app, first, main)
 
     def in_the_tray(self):
         run = self.launch(tails={1: CHINESE})
@@ -88,7 +87,7 @@ class SingleCopyCases:
         """The main window closed while the window its `button` opens stays open."""
         run = self.launch(tails={1: CHINESE}, before_start=self.with_signature_page)
         self.click_control(run, button)
-        self.program.wait_window(self.x, title, run.program, timeout=self.program.start_bound)
+        self.program.wait_window(self.x, title, run.proc, timeout=self.program.start_bound)
         self.program.close_window(self.x, run.main_window)
         wait_until(lambda: not self.main_shown(run), timeout=self.program.step_bound,
                    message="the main window closes")
@@ -105,16 +104,16 @@ class SingleCopyCases:
         locked = data_file(run.app, TAIL_FILES[1])
         os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
         program.close_window(x, run.main_window)
-        box = program.wait_message_box(x, run.program, timeout=program.step_bound)
+        box = program.wait_message_box(x, run.proc, timeout=program.step_bound)
         second = self.start_another(run.app)
         holds_for(lambda: second.poll() is None, 4 * TICK,
                   message="the second start waits while the first is closing")
         os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
         x.activate(box)
         x.key("Return")
-        self.assertEqual(x.wait_exit(run.program, timeout=program.step_bound), 0,
-                         x.log(run.program))
-        run.program = second
+        self.assertEqual(x.wait_exit(run.proc, timeout=program.step_bound), 0,
+                         x.log(run.proc))
+        run.proc = second
         run.main_window = program.wait_window(x, MAIN_TITLE, second)
         return run
 

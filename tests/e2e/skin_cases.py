@@ -7,9 +7,9 @@ Colours are read from screenshots of the session's screen (ImageMagick's `import
 import os
 import re
 
-from app_defs import MAIN, SKIN_FILE, data_file
-from harness import WaitTimeout, wait_until
-from programs import CHINESE, slot_text
+from app_defs import MAIN, SKIN_FILE, SLOT, data_file
+from program_base import CHINESE
+from waits import WaitTimeout, wait_until
 
 # Bare client area: left of slot 2's label, between text box 1 and label 2 (twips).
 BARE_SPOT = (100, 3600)
@@ -29,7 +29,7 @@ def remove_library(app, name):
 
 
 class SkinCases:
-    """Mixed into a programs.PasteTestCase of a desktop, which sets `library` (the file
+    """Mixed into a program_test.ProgramTestCase of a desktop, which sets `library` (the file
     name)."""
 
     library = None
@@ -56,7 +56,7 @@ class SkinCases:
         self.wait_bare_colour(run, skin_colour(run.app))
         self.x.screenshot(self.x.path("logs", "form1-skinned.png"))
         # Slot 1's label "①号小尾巴：F8", drawn in red by the program.
-        left, top, width, height = MAIN.rect("Label1")
+        left, top, width, height = MAIN.rect(SLOT[1].label)
         scale = self.x.geometry(run.main_window)[2] / MAIN.client[0]
         at = self.twips_to_screen(run, left, top)
         label = self.x.colours(*at, round(width * scale), round(height * scale))
@@ -68,9 +68,9 @@ class SkinCases:
         run = self.launch(tails={1: CHINESE},
                           before_start=lambda app: remove_library(app, self.library))
         # The user is told, by a message the program does not wait for.
-        self.program.answer_message_box(self.x, run.program)
+        self.program.answer_message_box(self.x, run.proc)
         self.x.activate(run.main_window)
         self.assertNotEqual(self.bare_colour(run), skin_colour(run.app))
         self.x.activate(run.target_window)
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])

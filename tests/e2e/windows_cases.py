@@ -1,6 +1,6 @@
 """Cases of the splash, help and signature page windows, shared by the Linux and the
 Windows program. WindowsCases holds the test bodies; a desktop's module mixes it into
-a unittest.TestCase whose `program` is a programs.LinuxProgram or WineProgram and whose
+a unittest.TestCase whose `program` is a linux_program.LinuxProgram or WineProgram and whose
 `x` is that program's session. Which windows belong to the program is the Program's
 to say (on Linux the signature page is a window of the helper xinglu-tail-web).
 
@@ -15,8 +15,9 @@ import subprocess
 
 import app_defs
 from app_defs import HELP_TITLE, MAIN_TITLE, PAGE_TITLE, SPLASH_TITLE, data_file, pixels
-from harness import PageServer, holds_for, wait_until
-from programs import click_control
+from page_server import PageServer
+from program_base import click_control
+from waits import holds_for, wait_until
 
 # The help window's link "点击进入" (Label4) and the homepage's address (Label8) near its
 # left end, where the caption "博客：" before it (Label7, to 1695 twips) lies under it:

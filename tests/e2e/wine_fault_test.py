@@ -16,12 +16,12 @@ import subprocess
 import sys
 
 import fault_cases
-import harness
-import programs
+import program_test
+import wine_session
 from app_defs import TAIL_FILE_LIMIT
-from programs import WineTestCase
+from program_test import WineTestCase
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 SAVE_LOOP = os.environ.get("TAIL_WIN_SAVE_LOOP")
 
 
@@ -50,7 +50,7 @@ class KilledWhileSavingTest(fault_cases.KilledWhileSavingCases, WineTestCase):
 
     def start_save_loop(self, app, first, last):
         # `wine` execs the program: the process killed is the Windows program itself.
-        return subprocess.Popen(["wine", SAVE_LOOP, harness.windows_path(app), str(first),
+        return subprocess.Popen(["wine", SAVE_LOOP, wine_session.windows_path(app), str(first),
                                  str(last)], env=self.x.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
 
@@ -79,4 +79,4 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     SAVE_LOOP = args.save_loop or SAVE_LOOP
     sys.argv = [sys.argv[0]] + rest
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

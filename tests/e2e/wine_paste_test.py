@@ -17,15 +17,17 @@ keeps each session's folder (logs, screenshots); a failed wait keeps it anyway.
 
 import os
 
-import harness
 import paste_cases
-import programs
+import program_test
+import wine_session
+import x_session
 from app_defs import APP_TITLE, MAIN, MAIN_TITLE, TICK, pixels
-from harness import holds_for, wait_until
 from paste_cases import MULTI_LINE
-from programs import CHINESE, WineTestCase, slot_text
+from program_base import CHINESE
+from program_test import WineTestCase
+from waits import holds_for, wait_until
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
 class SlotPasteTest(paste_cases.SlotPasteCases, WineTestCase):
@@ -68,12 +70,12 @@ class KeyPollingNeighbourTest(WineTestCase):
     def test_taps_are_seen_while_another_program_polls_the_keys(self):
         # The target asks GetAsyncKeyState every 10 ms and so takes the "pressed since"
         # bit of every tap first; the program still sees each tap.
-        self.launch(tails={1: CHINESE, 3: MULTI_LINE}, target_args=["--poll-keys"])
+        run = self.launch(tails={1: CHINESE, 3: MULTI_LINE}, target_args=["--poll-keys"])
         for presses, key in enumerate(["F8", "F10", "F8"], start=1):
             self.press(key)
-            self.wait_pastes(presses)
-        self.assertEqual(self.run_.record()["pastes"],
-                         [slot_text(CHINESE), slot_text(MULTI_LINE), slot_text(CHINESE)])
+            run.wait_pastes(presses)
+        self.assertEqual(run.record()["pastes"],
+                         [CHINESE, MULTI_LINE, CHINESE])
 
 
 class BusyClipboardTest(WineTestCase):
@@ -90,10 +92,10 @@ class BusyClipboardTest(WineTestCase):
                 wait_until(lambda: "F8 seen" in holder.record()["events"],
                            timeout=PROGRAM.step_bound, message="F8 goes down while it is held")
                 if pasted:
-                    self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+                    self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
                     continue
-                PROGRAM.answer_message_box(self.x, run.program)
-                holds_for(lambda: self.run_.record()["pastes"] == [], TICK,
+                PROGRAM.answer_message_box(self.x, run.proc)
+                holds_for(lambda: run.record()["pastes"] == [], TICK,
                           message="a press given up is not pasted later")
 
 
@@ -105,37 +107,36 @@ class AdministratorWindowTest(WineTestCase):
         x = self.x
         app = PROGRAM.prepare_app(x, tails={1: CHINESE}, options={1: 1})
         limited = os.path.join(os.path.dirname(PROGRAM.target), "run_limited.exe")
-        proc = x.start_exe(limited, [harness.windows_path(os.path.join(app, PROGRAM.executable))],
+        proc = x.start_exe(limited, [wine_session.windows_path(os.path.join(app, PROGRAM.executable))],
                            name="xinglu-tail", cwd=app)
         self.addCleanup(x.stop, proc)
         main = PROGRAM.wait_window(x, MAIN_TITLE, proc)
-        target = PROGRAM.start_target(x, app)
-        self.addCleanup(x.stop, target.proc)
-        self.run_ = programs.Run(app, proc, main, target)
+        run = self.beside_a_target(app, proc, main)
+        target = run.target
         x.activate(target.window)
         self.press("F8")
         PROGRAM.answer_message_box(x, proc)  # why nothing was pasted
-        record = self.run_.record()
+        record = run.record()
         self.assertEqual(record["events"], ["F8"], "no Ctrl+V, no Ctrl+Return")
         # The text waits on the clipboard for the user's own Ctrl+V.
         x.activate(target.window)
         x.key("ctrl+v")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
         self.press("F8")
         holds_for(lambda: PROGRAM.find_windows(x, APP_TITLE, proc) == []
-                  and self.run_.record()["events"] == ["F8", "Ctrl+V", "paste", "F8"], 2 * TICK,
+                  and run.record()["events"] == ["F8", "Ctrl+V", "paste", "F8"], 2 * TICK,
                   message="told once; still nothing sent")
-        self.assertEqual(self.close_main_window(self.run_), 0)
+        self.assertEqual(self.close_main_window(run), 0)
 
 
 class CloseTest(WineTestCase):
     def test_closing_ends_the_program_and_leaves_the_text_on_the_clipboard(self):
         run = self.launch(tails={2: MULTI_LINE})
         self.press("F9")
-        self.wait_pastes(1)
-        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.program))
+        run.wait_pastes(1)
+        self.assertEqual(self.close_main_window(run), 0, self.x.log(run.proc))
         # Rendered at the exit, the text outlives the program.
-        self.assertEqual(self.x.clipboard_read(), PROGRAM.on_x_clipboard(slot_text(MULTI_LINE)))
+        self.assertEqual(self.x.clipboard_read(), PROGRAM.on_x_clipboard(MULTI_LINE))
 
 
 class MainWindowTest(WineTestCase):
@@ -147,7 +148,7 @@ class MainWindowTest(WineTestCase):
         # Its size in twips at 15 twips to the pixel.
         client = tuple(pixels(v) for v in MAIN.client)
         self.assertEqual((width, height), client)
-        screen_w, screen_h = (int(v) for v in harness.DEFAULT_SCREEN.split("x")[:2])
+        screen_w, screen_h = (int(v) for v in x_session.DEFAULT_SCREEN.split("x")[:2])
         # Centred on the work area; the frame openbox adds may shift it a little.
         self.assertLess(abs(x + width / 2 - screen_w / 2), 20)
         self.assertLess(abs(y + height / 2 - screen_h / 2), 40)
@@ -180,7 +181,7 @@ class MainWindowTest(WineTestCase):
                    message="shift+Tab walks back to the homepage button")
         x.activate(run.target_window)
         self.press("F8")
-        record = self.wait_pastes(1)
+        record = run.wait_pastes(1)
         self.assertEqual(record["pastes"], ["typed into Text1"])
 
 
@@ -194,7 +195,7 @@ class HighDpiTest(WineTestCase):
         self.assertEqual((width, height), tuple(pixels(v, 144) for v in MAIN.client))
         self.x.screenshot(self.x.path("logs", "form1-144dpi.png"))
         self.press("F8")
-        self.assertEqual(self.wait_pastes(1)["pastes"], [slot_text(CHINESE)])
+        self.assertEqual(run.wait_pastes(1)["pastes"], [CHINESE])
 
     def test_mouse_moves_over_the_window_never_act_for_the_tray(self):
         # At 10 twips to the pixel the client area reaches pixel columns 515 and 517,
@@ -207,10 +208,10 @@ class HighDpiTest(WineTestCase):
         row = 139  # bare client area between the banner and slot 1's row
         for column in (514, 515, 516, 517, 518):
             x.move_pointer(column, row, window=run.main_window)
-        holds_for(lambda: PROGRAM.tray_menu(x, run.program) is None
+        holds_for(lambda: PROGRAM.tray_menu(x, run.proc) is None
                   and x.geometry(run.main_window) == before, 4 * TICK,
                   message="no menu opens and the window stays where it is")
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -5,15 +5,15 @@ started, and ended, by the test; the locale makes the ANSI code page 936."""
 import os
 import subprocess
 
-import harness
+import wine_session
 
 
 class WineProbe:
     def __init__(self, tmp, probe, timeout=300):
-        harness.ensure_locale()
+        wine_session.ensure_locale()
         self.probe = probe
         self.timeout = timeout
-        locale = harness.LOCALE
+        locale = wine_session.LOCALE
         self.env = dict(os.environ, WINEPREFIX=os.path.join(tmp, "wineprefix"), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG=locale, LC_ALL=locale)
         self.env.pop("DISPLAY", None)

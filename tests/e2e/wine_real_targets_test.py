@@ -7,12 +7,12 @@ program with a menu bar: F10 puts it in menu mode unless the program takes the k
 The program and Notepad start once for the class.
 """
 
-import harness
-import programs
+import program_test
 import real_target_cases
+import wine_session
 from real_target_cases import TARGET_START_BOUND
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
 class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTestCase):
@@ -27,7 +27,7 @@ class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTes
         cls.document = x.path("reply.txt")
         with open(cls.document, "wb") as f:
             f.write(b"\xef\xbb\xbf")
-        editor = x.start_exe("notepad", [harness.windows_path(cls.document)], name="notepad")
+        editor = x.start_exe("notepad", [wine_session.windows_path(cls.document)], name="notepad")
         cls.addClassCleanup(x.stop, editor)
         cls.editor = x.wait_window(name="reply.txt - 记事本", timeout=TARGET_START_BOUND,
                                    proc=editor)
@@ -37,4 +37,4 @@ class NotepadTest(real_target_cases.EditorCases, real_target_cases.RealTargetTes
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

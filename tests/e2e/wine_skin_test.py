@@ -14,16 +14,16 @@ import shutil
 import sys
 import tempfile
 
-import harness
-import programs
+import program_test
 import skin_cases
+import wine_session
 from app_defs import SKIN_LIBRARY
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 DECOY = os.environ.get("TAIL_SKIN_DECOY")
 
 
-class WineSkinTest(skin_cases.SkinCases, programs.WineTestCase):
+class WineSkinTest(skin_cases.SkinCases, program_test.WineTestCase):
     library = SKIN_LIBRARY + ".dll"
 
     @classmethod
@@ -39,7 +39,7 @@ class WineSkinTest(skin_cases.SkinCases, programs.WineTestCase):
             shutil.copy(DECOY, folder)
         self.addCleanup(self.assert_no_decoy_loaded, decoys)
         return super().launch(cwd=decoys[0],
-                              env={"WINEPATH": harness.windows_path(decoys[1])}, **options)
+                              env={"WINEPATH": wine_session.windows_path(decoys[1])}, **options)
 
     def assert_no_decoy_loaded(self, decoys):
         for folder in decoys:
@@ -53,4 +53,4 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     DECOY = args.decoy or DECOY
     sys.argv[1:] = rest
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

@@ -14,16 +14,16 @@ import shutil
 import stat
 import subprocess
 
-import programs
+import program_test
 from app_defs import (APP_TITLE, DATA_FOLDER, MAIN_TITLE, SPLASH_PIXELS, TAIL_FILES, TICK,
                       data_file)
-from harness import holds_for, wait_until
-from programs import CHINESE
+from program_base import CHINESE
+from waits import holds_for, wait_until
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
-class WineStartTest(programs.WineTestCase):
+class WineStartTest(program_test.WineTestCase):
 
     def start(self, app, **options):
         proc = self.program.start(self.x, app, **options)
@@ -104,8 +104,8 @@ class WineStartTest(programs.WineTestCase):
         second_box = next(b for b in boxes if b != first_box)
         # The first copy ends: the second's message goes by itself and it starts.
         self.answer(first_box)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.program.wait_window(self.x, MAIN_TITLE, second)
         wait_until(lambda: not self.x.window_exists(second_box), timeout=self.program.step_bound,
                    message="the second start's message goes by itself")
@@ -115,21 +115,21 @@ class WineStartTest(programs.WineTestCase):
         locked = data_file(run.app, TAIL_FILES[1])
         os.chmod(locked, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
         self.addCleanup(os.chmod, locked, stat.S_IRUSR | stat.S_IWUSR)
-        # Wine's log-off, as programs.WineProgram.end_session, refused here.
+        # Wine's log-off, as wine_program.WineProgram.end_session, refused here.
         held = self.x.run(["wine", "wineboot", "--end-session"], check=False,
                           timeout=self.program.step_bound)
         self.assertNotEqual(held.returncode, 0, "the program holds the session's end")
         box = self.wait_boxes(1)[0]
         self.answer(box)
-        holds_for(lambda: run.program.poll() is None and self.main_shown(run), 2 * TICK,
+        holds_for(lambda: run.proc.poll() is None and self.main_shown(run), 2 * TICK,
                   message="the program goes on after saying which file was not saved")
         # Once the file can be written the session ends without a word.
         os.chmod(locked, stat.S_IRUSR | stat.S_IWUSR)
-        self.program.end_session(self.x, run.program)
-        self.assertEqual(self.x.wait_exit(run.program, timeout=self.program.step_bound), 0,
-                         self.x.log(run.program))
+        self.program.end_session(self.x, run.proc)
+        self.assertEqual(self.x.wait_exit(run.proc, timeout=self.program.step_bound), 0,
+                         self.x.log(run.proc))
         self.assertEqual(self.message_boxes(), [])
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

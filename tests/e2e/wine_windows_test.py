@@ -10,10 +10,10 @@ TAIL_WIN_APP_DIR and TAIL_WIN_TARGET may stand in for the two options.
 
 import unittest
 
-import programs
+import program_test
 import windows_cases
 
-PROGRAM = programs.WINE
+PROGRAM = program_test.WINE
 
 
 class WineWindowsTest(windows_cases.WindowsCases, unittest.TestCase):
@@ -50,4 +50,4 @@ for _dpi in (120, 144, 168, 192):
 
 
 if __name__ == "__main__":
-    programs.main(PROGRAM)
+    program_test.main(PROGRAM)

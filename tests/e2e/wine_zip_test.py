@@ -17,11 +17,11 @@ import unittest
 import zipfile
 
 import package_cases
-import programs
+import wine_program
 from app_defs import DATA_FOLDER, OPTIONS_FILE, SKIN_FILE, SKIN_LIBRARY, TAIL_FILES
 
 ZIP = None
-PROGRAM = programs.WineProgram()
+PROGRAM = wine_program.WineProgram()
 CONTENTS = [f"{DATA_FOLDER}/", f"{DATA_FOLDER}/{SKIN_LIBRARY}.dll", f"{DATA_FOLDER}/{SKIN_FILE}",
             "xinglu-tail.exe", "使用说明.txt"]
 DATA_FILES = sorted([OPTIONS_FILE, *TAIL_FILES])

@@ -6,17 +6,22 @@
 //
 // {"title", "tick_ms", "data_folder", "data_home_folder", "tail_files", "options_file",
 //  "tail_file_limit", "skin_library", "skin_file",
+//  "slots": [{"number", "key", "label", "text", "check", "lock", "paste", "takes_key"}],
 //  "forms": {name: {"title", "client": [w, h], "centred", "corner": [left, top],
 //                   "controls": {name: {"kind", "rect": [l, t, w, h], "parent",
 //                                       "interval"}}}}}
 // Sizes and places in twips, as the definitions give them; a control's rectangle is in
 // its parent's client area (a panel's, "" for the window's). The data home folder is
 // the data folder's path in the user's data home, for a program without one beside it;
-// the skin library's name has no suffix (the desktop adds its own).
+// the skin library's name has no suffix (the desktop adds its own). The slots name
+// each slot's key and its controls by role, so that a test clicks "slot 1's paste-in
+// button" rather than a control name it would have to keep in step with the program.
 #include "app_title.h"
 #include "forms/form1_def.h"
 #include "forms/form_list.h"
+#include "platform/desktop.h"
 #include "platform/os/file_io.h"
+#include "slots/tail_slot.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
 
@@ -94,6 +99,23 @@ std::string formJson(const WindowDef& def) {
     return out + "}}";
 }
 
+std::string slotsJson() {
+    std::string out = "[";
+    const char* separator = "\n";
+    for (const TailSlot& slot : kTailSlots) {
+        out += separator;
+        out += "  {\"number\": " + std::to_string(slot.number) +
+               ", \"key\": " + jsonString(hotKeyName(slot.hotkey)) +
+               ", \"label\": " + jsonString(slot.label) + ", \"text\": " + jsonString(slot.text) +
+               ", \"check\": " + jsonString(slot.check) +
+               ", \"lock\": " + jsonString(slot.lockButton) +
+               ", \"paste\": " + jsonString(slot.pasteButton) +
+               ", \"takes_key\": " + (slot.takesKey ? "true" : "false") + "}";
+        separator = ",\n";
+    }
+    return out + "]";
+}
+
 // The last part of a path the data folder functions build.
 std::string_view fileName(std::string_view path) {
     return path.substr(path.rfind('/') + 1);
@@ -119,7 +141,8 @@ int main(int argc, char** argv) {
     json += "],\n \"options_file\": " + jsonString(fileName(optionsFilePath(folder))) +
             ",\n \"tail_file_limit\": " + std::to_string(kMaxTailFileBytes) +
             ",\n \"skin_library\": " + jsonString(fileName(skinLibraryPath(folder))) +
-            ",\n \"skin_file\": " + jsonString(fileName(skinFilePath(folder))) + ",\n \"forms\": {";
+            ",\n \"skin_file\": " + jsonString(fileName(skinFilePath(folder))) +
+            ",\n \"slots\": " + slotsJson() + ",\n \"forms\": {";
     const char* separator = "\n";
     for (const WindowDef* def : allWindowDefs()) {
         json += separator;

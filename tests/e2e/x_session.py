@@ -1,13 +1,12 @@
-"""The end-to-end tests' harness: a private X session (Xvfb, openbox or xfwm4,
-optionally trayer, an XEmbed tray, or a StatusNotifier host: xfce4-panel's status tray
-on its own D-Bus session bus), the same with a private Wine prefix, bounded waits, and
-a page server.
+"""A private X session for the end-to-end tests: Xvfb on a free display number, a window
+manager (openbox or xfwm4), optionally a tray host (see tray_hosts.py), in a temporary
+folder; and what a test does there: find, activate and measure windows, type and click
+with xdotool, read and own the clipboard with xclip, take screenshots.
 
 Standard library only, and nothing of the program under test. Everything a session
 starts runs with the session's own environment (DISPLAY, a throw-away HOME and XDG
 folders, a fake xdg-open first in PATH) and is ended by its process id when the session
-closes, also when a test fails. Readiness is always polled with a bound, never waited
-for with a fixed sleep.
+closes, also when a test fails.
 
     with XSession(trayer=True) as x:   # or x = XSession(); x.open(); ...; x.close()
         app = x.start([program], name="app")
@@ -18,133 +17,21 @@ for with a fixed sleep.
 In unittest, start one session per class and let class cleanup close it:
 
     cls.x = XSession.for_class(cls)
-
-WineSession adds to it: a fresh WINEPREFIX per session, WINEDEBUG=-all, no .NET or HTML
-installers, the zh_CN.UTF-8 locale (ANSI code page 936, Chinese fonts), and a wineserver
-started by the session in the foreground, so that it too is ended by its id;
-`wineserver -k` ends the prefix's own helper processes first.
-
-    with WineSession() as w:
-        app = w.start_exe(exe, [arg], name="app")
-        wid = w.wait_window(name=TITLE, proc=app)
 """
 
-import collections
-import http.server
 import os
 import re
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
-import threading
 import time
 
+from processes import Processes
+from tray_hosts import TrayHosts
+from waits import WaitTimeout, wait_until
+
 DEFAULT_SCREEN = "1280x1024x24"
-
-
-class WaitTimeout(AssertionError):
-    """A polled condition did not hold within its bound (fails a unittest test)."""
-
-
-def wait_until(predicate, timeout=10.0, interval=0.05, message=None):
-    """Polls `predicate` until it returns a truthy value and returns that value.
-
-    Raises WaitTimeout after `timeout` seconds; the message names the last value seen
-    so that a failure says what was there instead of what was expected."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            what = message or getattr(predicate, "__name__", "condition")
-            raise WaitTimeout(f"{what}: not true after {timeout:g} s (last value: {value!r})")
-        time.sleep(interval)
-
-
-def holds_for(predicate, duration, interval=0.05, message=None):
-    """Checks that `predicate` stays truthy for `duration` seconds.
-
-    For negative observations only ("nothing arrives"), where the thing being ruled
-    out has no event to wait for; never use it to wait for readiness."""
-    deadline = time.monotonic() + duration
-    while True:
-        value = predicate()
-        if not value:
-            what = message or getattr(predicate, "__name__", "condition")
-            raise AssertionError(f"{what}: stopped holding (value: {value!r})")
-        if time.monotonic() >= deadline:
-            return value
-        time.sleep(interval)
-
-
-class Processes:
-    """Processes started with a given environment, each ended by its own id."""
-
-    def __init__(self, env, log_dir):
-        self.env = env
-        self.log_dir = log_dir
-        self._procs = []
-
-    def start(self, argv, name=None, env=None, cwd=None, stdin=subprocess.DEVNULL, **popen):
-        """Starts `argv`; its stdout and stderr go to <log_dir>/<name>.log."""
-        name = name or os.path.basename(str(argv[0]))
-        log_path = self._log_path(name)
-        full_env = dict(self.env)
-        full_env.update(env or {})
-        with open(log_path, "ab") as log:
-            proc = subprocess.Popen(
-                [str(a) for a in argv],
-                env=full_env,
-                cwd=cwd,
-                stdin=stdin,
-                stdout=log,
-                stderr=subprocess.STDOUT,
-                start_new_session=True,  # keys typed at a terminal never reach it
-                **popen,
-            )
-        proc.name = name
-        proc.log_path = log_path
-        self._procs.append(proc)
-        return proc
-
-    def stop(self, proc, timeout=5.0):
-        """Ends one process: SIGTERM, then SIGKILL after `timeout` s. Returns its exit code."""
-        if proc.poll() is None:
-            try:
-                proc.send_signal(signal.SIGTERM)
-                proc.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait(timeout=timeout)
-        if proc.stdin:
-            proc.stdin.close()
-        if proc in self._procs:
-            self._procs.remove(proc)
-        return proc.returncode
-
-    def running(self):
-        """The processes still known, in the order they were started."""
-        return list(self._procs)
-
-    def stop_all(self):
-        """Ends every process still known, the most recently started first."""
-        for proc in reversed(list(self._procs)):
-            self.stop(proc)
-
-    def log(self, proc_or_name):
-        name = getattr(proc_or_name, "name", proc_or_name)
-        try:
-            with open(self._log_path(name), "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except FileNotFoundError:
-            return ""
-
-    def _log_path(self, name):
-        safe = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
-        return os.path.join(self.log_dir, safe + ".log")
 
 
 def _ere_escape(text):
@@ -158,16 +45,13 @@ printf '%s\\n' "$*" >> "{log}"
 """
 
 
-class XSession:
+class XSession(TrayHosts):
     """Xvfb on a free display number, a window manager, optionally a tray host, in a
     temporary folder.
 
     Attributes: display (":N"), env (for every process of the session), tmp (the
     session's folder), procs (its Processes), xdg_open_log (addresses the fake
     xdg-open was given)."""
-
-    # trayer's width: as wide as its icons ask.
-    TRAYER_WIDTH = ("--widthtype", "request")
 
     # The window managers a session can run, and how each is started.
     WINDOW_MANAGERS = {
@@ -292,111 +176,6 @@ class XSession:
     def _wm_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id #" in out.stdout
-
-    def start_trayer(self):
-        """Starts trayer as the notification area host and waits for its window."""
-        self.trayer = self.start(
-            ["trayer", "--edge", "top", "--align", "right", *self.TRAYER_WIDTH,
-             "--height", "24", "--SetDockType", "true", "--transparent", "false"],
-            name="trayer",
-        )
-        # Its panel is left unmapped at times while no icon is docked: wait for it to exist.
-        wait_until(
-            lambda: self.alive(self.trayer) and self.find_windows(
-                pid=self.trayer.pid, name="panel", visible=False),
-            timeout=15, message="trayer's panel exists")
-        return self.trayer
-
-    # xfce4-panel's settings: one panel along the top edge holding only the status
-    # tray, which hosts StatusNotifier items (and XEmbed icons).
-    PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="{size}"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-"""
-    PANEL_SIZE = 30
-
-    def start_session_bus(self):
-        """Starts a D-Bus session bus for the session's processes."""
-        bus = self.path("runtime", "bus")
-        self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                               "--address=unix:path=" + bus], name="dbus-daemon")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
-        wait_until(lambda: self.alive(self.bus) and self.dbus_call(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"),
-            timeout=15, message="the session bus answers")
-
-    def start_notifier_host(self):
-        """Starts xfce4-panel on the session bus as the StatusNotifier host; waits until
-        the host watches for items."""
-        if self.bus is None:
-            self.start_session_bus()
-        settings = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
-                                "xfce-perchannel-xml")
-        os.makedirs(settings, exist_ok=True)
-        with open(os.path.join(settings, "xfce4-panel.xml"), "w") as f:
-            f.write(self.PANEL_SETTINGS.replace("{size}", str(self.PANEL_SIZE)))
-        self.panel = self.start(["xfce4-panel"], name="xfce4-panel")
-        wait_until(lambda: self.alive(self.panel) and "true" in self.notifier_property(
-            "IsStatusNotifierHostRegistered"), timeout=30,
-            message="xfce4-panel hosts StatusNotifier items")
-        return self.panel
-
-    def dbus_call(self, dest, path, method, *args):
-        """Calls a method on the session bus; its printed reply, "" on an error."""
-        result = self.run(["dbus-send", "--session", "--print-reply", "--dest=" + dest, path,
-                           method, *args], check=False)
-        return result.stdout if result.returncode == 0 else ""
-
-    def notifier_property(self, name):
-        """A property of the StatusNotifier watcher, as dbus-send prints it."""
-        return self.dbus_call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                              "org.freedesktop.DBus.Properties.Get",
-                              "string:org.kde.StatusNotifierWatcher", "string:" + name)
-
-    def notifier_items(self):
-        """The StatusNotifier items registered with the host: "service/path" each."""
-        return re.findall(r'string "([^"]+)"', self.notifier_property(
-            "RegisteredStatusNotifierItems"))
-
-    def notifier_item_property(self, item, name):
-        service, _, path = item.partition("/")
-        return self.dbus_call(service, "/" + path, "org.freedesktop.DBus.Properties.Get",
-                              "string:org.kde.StatusNotifierItem", "string:" + name)
-
-    def panel_icons(self):
-        """Where the panel shows icons: (left, top, width, height) on the screen of what
-        differs from the panel's background, None when it shows none."""
-        size = self.PANEL_SIZE
-        width, height = size * 20, size
-        colours = self.colours(0, 0, width, height)
-        background = collections.Counter(colours).most_common(1)[0][0]
-        columns, rows = set(), set()
-        # Away from the panel's edges, which may have a border line of their own.
-        for y in range(2, height - 2):
-            for x in range(2, width - 2):
-                if colours[y * width + x] != background:
-                    columns.add(x)
-                    rows.add(y)
-        if not columns:
-            return None
-        return (min(columns), min(rows), max(columns) - min(columns) + 1,
-                max(rows) - min(rows) + 1)
 
     def kill_display(self):
         """Ends the X server at once, as when it crashes or its session ends; every X
@@ -589,20 +368,6 @@ class XSession:
     def mouse_up(self, button=1):
         self.xdotool("mouseup", str(button))
 
-    def tray_icons(self):
-        """The windows docked in trayer's panel: one per tray icon shown."""
-        if self.trayer is None:
-            raise RuntimeError("the session has no tray host (trayer=True)")
-        panels = self.find_windows(pid=self.trayer.pid, name="panel", visible=False)
-        icons = []
-        for panel in panels:
-            out = self.run(["xwininfo", "-children", "-id", str(panel)], check=False).stdout
-            for line in out.splitlines():
-                m = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+", line)
-                if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
-                    icons.append(int(m.group(1), 16))
-        return icons
-
     def geometry(self, wid):
         """(x, y, width, height) of a window, x and y on the screen. From xwininfo:
         xdotool getwindowgeometry counts a frame's offset twice under openbox."""
@@ -610,14 +375,6 @@ class XSession:
         v = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
         return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
                 int(v["Width"]), int(v["Height"]))
-
-    def popup_menu(self):
-        """A pop-up menu on the screen (one a tray host shows), None when there is none."""
-        for wid in self.xdotool("search", "--onlyvisible", "--name", "", check=False).split():
-            out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False).stdout
-            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in out:
-                return int(wid)
-        return None
 
     def frame_extents(self, wid):
         """(left, right, top, bottom) of the window manager's frame around `wid`; zeros
@@ -723,147 +480,3 @@ def _read_ppm(data):
     if top != 255:
         raise ValueError(f"a PPM picture with samples up to {top}, not 8-bit ones")
     return width, height, data[end + 1:end + 1 + 3 * width * height]
-
-
-# --- Wine ------------------------------------------------------------------------------
-
-LOCALE = "zh_CN.UTF-8"
-
-
-def ensure_locale(name=LOCALE):
-    """Generates the locale with localedef when it is missing (needs root)."""
-    have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    wanted = name.lower().replace("utf-8", "utf8")
-    if any(line.lower() == wanted for line in have):
-        return
-    lang, charset = name.split(".")
-    result = subprocess.run(["localedef", "-i", lang, "-f", charset, name],
-                            capture_output=True, text=True)
-    if result.returncode not in (0, 1):  # 1: generated with warnings
-        raise RuntimeError(f"cannot generate the {name} locale (localedef: "
-                           f"{result.stderr.strip()}); run as root or install locales-all")
-
-
-def windows_path(path):
-    """A Unix path as the Wine programs see it, through the Z: drive of a new prefix."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-class WineSession(XSession):
-    BOOT_TIMEOUT = 120.0  # a first boot takes about 10 s; a loaded CI machine more
-    # Wine takes the size of trayer's panel once, when it embeds an icon, and never again:
-    # a panel that only grows to the icon's width afterwards leaves the icon outside it
-    # in Wine's view, unpainted and deaf to the mouse. A panel of fixed width never grows.
-    TRAYER_WIDTH = ("--widthtype", "pixel", "--width", "96")
-
-    def __init__(self, name="winesession", dpi=None, **kwargs):
-        """dpi: the screen's dots per inch as Wine reports them (96 when not given)."""
-        super().__init__(name=name, **kwargs)
-        self.dpi = dpi
-        self.wineserver = None
-
-    def _start(self):
-        ensure_locale()
-        super()._start()
-        self.env.update(
-            WINEPREFIX=self.path("wineprefix"),
-            WINEDEBUG="-all",
-            WINEDLLOVERRIDES="mscoree,mshtml=",
-            LANG=LOCALE,
-            LC_ALL=LOCALE,
-        )
-        self.env.pop("WINELOADER", None)
-        self.env.pop("WINESERVER", None)
-        # Foreground and persistent: the session owns it and ends it by its id.
-        self.wineserver = self.start(["wineserver", "--foreground", "--persistent"],
-                                     name="wineserver")
-        boot = self.start(["wineboot", "--init"], name="wineboot")
-        code = self.wait_exit(boot, timeout=self.BOOT_TIMEOUT)
-        if code != 0:
-            raise RuntimeError(f"wineboot failed ({code}):\n{self.log(boot)}")
-        if self.dpi:
-            self.set_dpi(self.dpi)
-
-    def set_dpi(self, dpi):
-        """Sets the DPI that programs started from now on see. Wine 8 reads the user's
-        LogPixels (HKCU\\Control Panel\\Desktop) and, only where that is missing, the
-        machine's (HKEY_CURRENT_CONFIG\\Software\\Fonts, 96 in a new prefix): with 120 in
-        the first and 144 in the second, GetDeviceCaps, GetDpiForSystem and
-        GetDpiForWindow all gave 120."""
-        reg = self.start(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
-                          "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], name="reg")
-        if self.wait_exit(reg, timeout=60) != 0:
-            raise RuntimeError(f"cannot set LogPixels:\n{self.log(reg)}")
-
-    def start_exe(self, exe, args=(), name=None, **popen):
-        """Starts a Windows program of the session under Wine."""
-        return self.start(["wine", exe, *args], name=name or os.path.basename(exe), **popen)
-
-    def close(self):
-        if self.procs and self.wineserver is not None and self.wineserver.poll() is None:
-            # The programs of the tests are ended by their id first, then Wine's own
-            # helpers (services, explorer) by the server, then the server by its id.
-            for proc in reversed(self.procs.running()):
-                if proc is not self.wineserver and proc not in (self.xvfb, self.wm, self.trayer):
-                    self.stop(proc)
-            try:
-                subprocess.run(["wineserver", "-k"], env=self.env, timeout=15,
-                               capture_output=True)
-            except subprocess.TimeoutExpired:
-                pass
-            wait_until(lambda: self.wineserver.poll() is not None, timeout=10,
-                       message="wineserver ends after -k")
-        super().close()
-
-
-# --- a web server of the test's own -------------------------------------------------
-
-# An alert, a confirmation and a script error; then a request that says what the
-# confirmation answered: the page went on, nobody had to close a dialog.
-DIALOG_PAGE = b"""<html><body><p>signatures</p><script>
-alert("alert");
-var answer = confirm("confirm");
-new Image().src = "/after?confirm=" + answer;
-undefinedFunction();
-</script></body></html>"""
-
-
-class PageServer:
-    """Serves `page` (DIALOG_PAGE by default) on 127.0.0.1 and counts the requests, by path.
-    `path` is the address's path and query. What the page POSTs is kept in `posts`, the
-    bodies as bytes, in order of arrival."""
-
-    # A token in the address, as the real one carries: it must never be logged.
-    def __init__(self, page=DIALOG_PAGE, path="/sig?bd_sig=token5f0c3a9e"):
-        self.requests = []
-        self.posts = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                server.requests.append(self.path)
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(page)))
-                self.end_headers()
-                self.wfile.write(page)
-
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length", 0))
-                server.posts.append(self.rfile.read(length))
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_port}{path}"
-
-    def pages(self):
-        return [r for r in self.requests if r.startswith("/sig")]
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
