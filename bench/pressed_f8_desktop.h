@@ -57,7 +57,7 @@ class PressedF8Desktop : public Desktop {
         return real_.onPasteFetched(std::move(f));
     }
     bool takeKey(HotKey key, bool take) override { return real_.takeKey(key, take); }
-    void openUrl(std::string_view) override {}
+    void openUrl(const WebAddress&) override {}
     void messageBox(std::string_view, std::string_view) override {}
     std::optional<std::string> programFolder() override { return real_.programFolder(); }
     std::optional<std::string> userDataHome() override { return real_.userDataHome(); }

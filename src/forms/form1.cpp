@@ -102,8 +102,7 @@ void Form1::onUnload() {
 
 void Form1::onClick(std::string_view control) {
     if (control == "Command1") {
-        if (isWebAddress(addresses_.homepage))
-            desktop_.openUrl(addresses_.homepage);
+        desktop_.openUrl(addresses_.homepage);
     } else if (control == "Command2") {
         openSignaturePage();
     } else if (control == "Command4") {

@@ -8,7 +8,7 @@
 #include "slots/hotkey_poller.h"
 #include "slots/slot_commands.h"
 #include "store/data_folder.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The help window's handlers: two links that open in the browser, "关闭".
 #include "forms/secondary_window.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 #include <string>
 
@@ -23,7 +23,7 @@ class Form2 : public SecondaryWindow {
   private:
     void loaded(Window& window) override;
     // The address a link label opens, or nullptr for any other control.
-    const std::string* linkOf(std::string_view control) const;
+    const WebAddress* linkOf(std::string_view control) const;
 
     Desktop& desktop_;
     const WebAddresses& addresses_;

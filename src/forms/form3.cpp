@@ -15,7 +15,7 @@ void Form3::onLoad(Window& window) {
 
 void Form3::onClick(std::string_view control) {
     // The splash stays and its timer goes on: a click never hastens the main window.
-    if (control == "Image1" && isWebAddress(addresses_.homepage))
+    if (control == "Image1")
         desktop_.openUrl(addresses_.homepage);
 }
 

@@ -2,7 +2,7 @@
 // The splash window's handlers: its picture links to the homepage; three
 // seconds after its load it closes and hands over to the main window.
 #include "platform/window_system.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 #include <functional>
 

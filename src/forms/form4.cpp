@@ -9,16 +9,14 @@ Form4::Form4(Desktop& desktop, WindowSystem& windows, const WebAddresses& addres
     : SecondaryWindow(windows, kForm4), desktop_(desktop), addresses_(addresses) {}
 
 void Form4::loaded(Window& window) {
-    // The table places the browser; browsers never show the page's dialogs. Only
-    // a web address is ever navigated to: the settings fall back to the default.
-    if (isWebAddress(addresses_.signature))
-        window.navigate("WebBrowser1", addresses_.signature);
+    // The table places the browser; browsers never show the page's dialogs.
+    window.navigate("WebBrowser1", addresses_.signature);
 }
 
 void Form4::onClick(std::string_view control) {
     if (control == "Command1")
         window()->close();
-    else if (control == "Command2" && isWebAddress(addresses_.signature))
+    else if (control == "Command2")
         desktop_.openUrl(addresses_.signature);
 }
 

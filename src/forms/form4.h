@@ -4,7 +4,7 @@
 // whose scripts the built-in browser cannot run; "关闭" destroys the window and the
 // page with it.
 #include "forms/secondary_window.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 namespace tail {
 

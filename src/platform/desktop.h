@@ -1,6 +1,8 @@
 #pragma once
 // The desktop operations that the program's logic calls. One implementation per
 // desktop (win32/, x11/) and a recording fake for the tests (fake/).
+#include "base/web_address.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,8 +129,8 @@ class Desktop {
     // false: the caller bounds its wait.
     virtual bool onPasteFetched(std::function<void()> fetched) = 0;
 
-    // Opens a web address in the user's browser. Callers pass only http(s) addresses.
-    virtual void openUrl(std::string_view url) = 0;
+    // Opens a web address in the user's browser.
+    virtual void openUrl(const WebAddress& url) = 0;
 
     // A modal message box with an OK button.
     virtual void messageBox(std::string_view text, std::string_view caption) = 0;

@@ -49,7 +49,7 @@ struct PageHandler : WindowHandler {
     std::vector<std::string> events;
     void onLoad(Window& w) override {
         window = &w;
-        w.navigate("WebBrowser1", kAddress);
+        w.navigate("WebBrowser1", WebAddress::parse(kAddress).value());
     }
     void onUnload() override {
         events.push_back("unload");
@@ -190,8 +190,8 @@ TEST_F(BrowserProxyTest, TheOtherControlsLiveInTheHelper) {
     EXPECT_THROW(w.text("Command1"), std::logic_error);
     EXPECT_THROW(w.setEnabled("Command1", false), std::logic_error);
     EXPECT_THROW(w.text("Nothing"), std::out_of_range);
-    EXPECT_THROW(w.navigate("Command1", kAddress), std::out_of_range);
-    EXPECT_THROW(w.navigate("Nothing", kAddress), std::out_of_range);
+    EXPECT_THROW(w.navigate("Command1", WebAddress::parse(kAddress).value()), std::out_of_range);
+    EXPECT_THROW(w.navigate("Nothing", WebAddress::parse(kAddress).value()), std::out_of_range);
 }
 
 } // namespace

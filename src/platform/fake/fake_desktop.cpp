@@ -196,8 +196,8 @@ std::unique_ptr<SkinLibrary> FakeDesktop::loadSkinLibrary(std::string_view path,
     return std::make_unique<FakeSkinLibrary>(log);
 }
 
-void FakeDesktop::openUrl(std::string_view url) {
-    log.push_back("open " + std::string(url));
+void FakeDesktop::openUrl(const WebAddress& url) {
+    log.push_back("open " + url.text());
 }
 
 void FakeDesktop::messageBox(std::string_view text, std::string_view caption) {

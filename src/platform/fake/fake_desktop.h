@@ -87,7 +87,7 @@ class FakeDesktop : public Desktop {
     bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
-    void openUrl(std::string_view url) override;
+    void openUrl(const WebAddress& url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override { return folder; }
     std::optional<std::string> userDataHome() override { return dataHome; }

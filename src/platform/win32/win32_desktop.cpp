@@ -7,7 +7,6 @@
 #include "platform/win32/window_process.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
-#include "store/web_address.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -451,10 +450,8 @@ bool Win32Desktop::onPasteFetched(std::function<void()>) {
     return false;
 }
 
-void Win32Desktop::openUrl(std::string_view url) {
-    if (!isWebAddress(url))
-        return;
-    ShellExecuteW(GetActiveWindow(), L"open", win32::widen(url).c_str(), nullptr, nullptr,
+void Win32Desktop::openUrl(const WebAddress& url) {
+    ShellExecuteW(GetActiveWindow(), L"open", win32::widen(url.text()).c_str(), nullptr, nullptr,
                   SW_SHOWNORMAL);
 }
 

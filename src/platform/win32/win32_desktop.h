@@ -45,7 +45,7 @@ class Win32Desktop : public Desktop {
     // WM_HOTKEY latches its presses for keyState beside Raw Input.
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
-    void openUrl(std::string_view url) override;
+    void openUrl(const WebAddress& url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;
     // The Windows program is portable only: its data stay beside it.

@@ -1,7 +1,6 @@
 #include "platform/x11/x11_desktop.h"
 
 #include "platform/x11/skin_loader.h"
-#include "store/web_address.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -192,11 +191,8 @@ bool X11Desktop::nativeEventFilter(const QByteArray& type, void* message, qintpt
     return false;
 }
 
-void X11Desktop::openUrl(std::string_view url) {
-    if (!isWebAddress(url))
-        return;
-    QDesktopServices::openUrl(
-        QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
+void X11Desktop::openUrl(const WebAddress& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url.text()), QUrl::StrictMode));
 }
 
 void X11Desktop::showNotice(std::string_view text, std::string_view caption) {

@@ -32,7 +32,7 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
-    void openUrl(std::string_view url) override;
+    void openUrl(const WebAddress& url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override;
     std::optional<std::string> userDataHome() override;
