@@ -43,8 +43,9 @@ class PressedF8Desktop : public Desktop {
     }
     WindowId focusedWindow() override { return real_.focusedWindow(); }
     ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
-        return real_.readClipboardText(std::move(done));
+    std::unique_ptr<ClipboardRead> readClipboardText(std::uintmax_t most,
+                                                     ClipboardReader done) override {
+        return real_.readClipboardText(most, std::move(done));
     }
     std::string clipboardHolder() override { return real_.clipboardHolder(); }
     bool sendChord(Chord c) override {

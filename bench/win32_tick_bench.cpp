@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         toPaste.push_back(us(desktop.pasted - start));
         // A reader asks for the text: delayed rendering converts and hands it over.
         const auto renderStart = Clock::now();
-        const auto got = real.clipboardText();
+        const auto got = real.clipboardText(text.size());
         toRender.push_back(us(Clock::now() - renderStart));
         if (got.status != tail::ClipboardText::Status::Text || got.text != text) {
             std::fprintf(stderr, "the clipboard does not hold the slot's text\n");

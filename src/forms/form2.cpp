@@ -3,6 +3,7 @@
 #include "forms/link_cursor.h"
 #include "forms/secondary_defs.h"
 #include "platform/desktop.h"
+#include "platform/os/file_io.h"
 #include "store/data_folder.h"
 
 namespace tail {

@@ -46,7 +46,7 @@ struct ClipboardText {
         Text,       // `text` is the clipboard's text, "" when it holds none
         Busy,       // another program holds it open for the moment: worth another try
         Unreadable, // its owner never answered
-        TooLarge,   // more characters than a tail file holds bytes: it would not fit
+        TooLarge,   // more characters than the reader asked for at the most
     };
     Status status = Status::Text;
     std::string text; // UTF-8, CR LF line ends
@@ -96,14 +96,15 @@ class Desktop {
     // Replaces the clipboard's content with plain text (UTF-8). Unless Done, the
     // clipboard still holds what it held before, or nothing. Never waits.
     virtual ClipboardSet setClipboardText(std::string_view text) = 0;
-    // Reads the clipboard's plain text and hands what it found to `done`, once. Never
+    // Reads the clipboard's plain text and hands what it found to `done`, once; a
+    // text of more than `mostCharacters` is TooLarge, and not read further. Never
     // waits: either `done` runs before this returns, and the result is nullptr, or it
     // runs later from the event loop, and not at all once the result has been dropped.
     // Each call is a read of its own: several may be under way side by side. A read
     // is dropped before the desktop goes.
     using ClipboardReader = std::function<void(ClipboardText)>;
     [[nodiscard]] virtual std::unique_ptr<ClipboardRead>
-    readClipboardText(ClipboardReader done) = 0;
+    readClipboardText(std::uintmax_t mostCharacters, ClipboardReader done) = 0;
     // The program that holds the clipboard open now, by its file name ("app.exe");
     // "" when none does or it cannot be named. Told to the user when the clipboard
     // stays busy.

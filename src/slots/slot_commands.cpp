@@ -47,8 +47,10 @@ void PasteIn::read(Window& form, const TailSlot& slot, unsigned generation, std:
     const auto n = static_cast<std::size_t>(slot.number - 1);
     // The slot changes only once the text is in: a clipboard another program holds
     // open, or whose owner never answers, must not cost the slot its text.
+    // Every character takes a byte of a tail file at least: a text of more characters
+    // than a tail file holds bytes is not even read to the end.
     auto pending = desktop_.readClipboardText(
-        [this, &form, &slot, generation, before, since](ClipboardText answer) {
+        kMaxTailFileBytes, [this, &form, &slot, generation, before, since](ClipboardText answer) {
             using Status = ClipboardText::Status;
             // What the user typed meanwhile is newer than the click.
             if (answer.status == Status::Unreadable || form.text(slot.text) != before)

@@ -5,11 +5,6 @@
 
 namespace tail {
 
-std::string shownPath(std::string_view path) {
-    const std::u8string s = pathFromUtf8(path).make_preferred().u8string();
-    return std::string(s.begin(), s.end());
-}
-
 std::string dataFolderOf(std::string_view programFolder) {
     return std::string(programFolder) + "/brisvan";
 }

@@ -26,8 +26,6 @@ std::string chooseDataFolder(std::string_view programFolder,
 // the one beside the program, otherwise the program folder's "skin", where an
 // installed program keeps them.
 std::string skinFolderFor(std::string_view programFolder, std::string_view dataFolder);
-// The path as the desktop writes it (backslashes on Windows).
-std::string shownPath(std::string_view path);
 // xinglu1.txt to xinglu3.txt, for slots 1 to 3.
 std::string tailFilePath(std::string_view dataFolder, int slot);
 // brisvan.ini.

@@ -17,8 +17,9 @@ namespace {
 // Off screen Qt holds the clipboard itself, so the read is answered at once.
 std::optional<std::string> readNow(X11Desktop& desktop) {
     std::optional<ClipboardText> answer;
-    EXPECT_EQ(desktop.readClipboardText([&](ClipboardText text) { answer = std::move(text); }),
-              nullptr);
+    EXPECT_EQ(
+        desktop.readClipboardText(1'000'000, [&](ClipboardText text) { answer = std::move(text); }),
+        nullptr);
     EXPECT_TRUE(answer.has_value()) << "answered at once";
     if (!answer || answer->status != ClipboardText::Status::Text)
         return std::nullopt;

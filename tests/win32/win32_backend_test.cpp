@@ -4,7 +4,6 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
 #include "platform/win32/window_process.h"
-#include "store/tail_files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +24,9 @@
 
 namespace tail {
 namespace {
+
+// A limit no test's clipboard text comes near.
+constexpr std::size_t kAnySize = 1'000'000;
 
 TEST(Wide, ExactNarrowingRefusesALoneSurrogate) {
     const std::pair<std::wstring, std::optional<std::string>> cases[] = {
@@ -144,15 +146,15 @@ TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
-    EXPECT_EQ(desktop.clipboardText(), ClipboardText{});
+    EXPECT_EQ(desktop.clipboardText(kAnySize), ClipboardText{});
 }
 
-// A UTF-16 unit takes a byte of a tail file at least: more of them than a tail file
-// holds bytes make a text the next start would refuse, never converted. Just
-// below that, the text is read.
-TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarge) {
+// A character takes a UTF-16 unit at least: a text of more units than the reader
+// takes characters is never converted. At the limit, the text is read.
+TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanTheReaderTakesIsTooLarge) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
-    for (const std::size_t units : {std::size_t(kMaxTailFileBytes), kMaxTailFileBytes + 1}) {
+    constexpr std::size_t kMost = 100'000;
+    for (const std::size_t units : {kMost, kMost + 1}) {
         const std::wstring text = std::wstring(units - 1, L'a') + L"\n";
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
@@ -162,8 +164,8 @@ TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarg
         GlobalUnlock(h);
         EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, h));
         CloseClipboard();
-        const ClipboardText read = desktop.clipboardText();
-        if (units > kMaxTailFileBytes) {
+        const ClipboardText read = desktop.clipboardText(kMost);
+        if (units > kMost) {
             EXPECT_EQ(read.status, ClipboardText::Status::TooLarge);
             EXPECT_TRUE(read.text.empty());
         } else {
@@ -208,7 +210,7 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
         &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, 10000);
     ASSERT_TRUE(holder.open);
-    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Busy);
+    EXPECT_EQ(desktop.clipboardText(kAnySize).status, ClipboardText::Status::Busy);
     EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
     EXPECT_EQ(desktop.clipboardHolder(), ownProgramFile());
     SetEvent(holder.release);
@@ -221,7 +223,7 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CloseHandle(holder.release);
-    EXPECT_EQ(desktop.clipboardText().text, "x");
+    EXPECT_EQ(desktop.clipboardText(kAnySize).text, "x");
 }
 
 // A folder of its own per test run: claims are machine-wide.
@@ -421,7 +423,7 @@ TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     for (std::string text : {"星鹿仔\r\n第二行\r\n", "x"}) {
         ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
-        EXPECT_EQ(desktop.clipboardText().text, text); // rendered on request
+        EXPECT_EQ(desktop.clipboardText(kAnySize).text, text); // rendered on request
     }
 }
 

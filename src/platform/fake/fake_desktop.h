@@ -82,7 +82,8 @@ class FakeDesktop : public Desktop {
     }
     WindowId focusedWindow() override { return focus; }
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(std::uintmax_t mostCharacters,
+                                                     ClipboardReader done) override;
     std::string clipboardHolder() override { return clipboardHeldBy; }
     bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;

@@ -1,12 +1,11 @@
 #include "platform/win32/win32_desktop.h"
 
 #include "app_title.h"
+#include "platform/os/file_io.h"
 #include "platform/win32/message_filter.h"
 #include "platform/win32/skin_loader.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/window_process.h"
-#include "store/data_folder.h"
-#include "store/tail_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -368,14 +367,15 @@ void Win32Desktop::render() {
         GlobalFree(h);
 }
 
-std::unique_ptr<ClipboardRead> Win32Desktop::readClipboardText(ClipboardReader done) {
+std::unique_ptr<ClipboardRead> Win32Desktop::readClipboardText(std::uintmax_t mostCharacters,
+                                                               ClipboardReader done) {
     // OpenClipboard fails at once on a clipboard another program holds open: the
     // answer is always there at once.
-    done(clipboardText());
+    done(clipboardText(mostCharacters));
     return nullptr;
 }
 
-ClipboardText Win32Desktop::clipboardText() {
+ClipboardText Win32Desktop::clipboardText(std::uintmax_t mostCharacters) {
     ClipboardText result;
     if (!OpenClipboard(hwnd_)) {
         result.status = ClipboardText::Status::Busy; // another program holds it open
@@ -384,9 +384,9 @@ ClipboardText Win32Desktop::clipboardText() {
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
         if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
             const std::size_t units = wcsnlen(p, GlobalSize(h) / sizeof *p);
-            // A UTF-16 unit takes a byte of a tail file at least (a pair of them four):
-            // more units than a tail file holds bytes are not even converted.
-            if (units > kMaxTailFileBytes)
+            // A character takes a UTF-16 unit at least: more units than the reader takes
+            // characters are not even converted.
+            if (units > mostCharacters)
                 result.status = ClipboardText::Status::TooLarge;
             else
                 result.text = win32::narrow(std::wstring_view(p, units));

@@ -35,7 +35,8 @@ class Win32Desktop : public Desktop {
     // The foreground window: the one the keyboard's input goes to.
     WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(std::uintmax_t mostCharacters,
+                                                     ClipboardReader done) override;
     // The program of the window that has the clipboard open.
     std::string clipboardHolder() override;
     // Not sent into a program that runs as administrator while this one does not:
@@ -58,7 +59,7 @@ class Win32Desktop : public Desktop {
     // True when Raw Input was registered; without it only GetAsyncKeyState counts.
     bool rawInput() const { return rawInput_; }
     // What readClipboardText hands on, read at once.
-    ClipboardText clipboardText();
+    ClipboardText clipboardText(std::uintmax_t mostCharacters);
     // The name a data folder is claimed under, "xinglu-tail-" and 16 hex digits:
     // the same for every way of writing the folder's path.
     static std::wstring claimName(std::string_view dataFolder);

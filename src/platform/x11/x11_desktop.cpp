@@ -111,7 +111,8 @@ ClipboardSet X11Desktop::setClipboardText(std::string_view text) {
     return clipboard->ownsClipboard() ? ClipboardSet::Done : ClipboardSet::Failed;
 }
 
-std::unique_ptr<ClipboardRead> X11Desktop::readClipboardText(ClipboardReader done) {
+std::unique_ptr<ClipboardRead> X11Desktop::readClipboardText(std::uintmax_t mostCharacters,
+                                                             ClipboardReader done) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // The program's own text, or no X server (off screen): Qt has it at hand.
     if (!reader_ || clipboard->ownsClipboard()) {
@@ -127,16 +128,16 @@ std::unique_ptr<ClipboardRead> X11Desktop::readClipboardText(ClipboardReader don
     // Another program's: it answers when it will, or never. Once the program has
     // taken the clipboard itself meanwhile, the owner asked may be the program: the
     // slot keeps its text rather than take another slot's.
-    return reader_->read(
-        [this, takes = clipboardTakes_, done = std::move(done)](ClipboardText answer) {
-            if (answer.status == ClipboardText::Status::Text) {
-                if (clipboardTakes_ == takes)
-                    answer.text = withCrLf(QString::fromStdString(answer.text));
-                else
-                    answer = {ClipboardText::Status::Unreadable, {}};
-            }
-            done(std::move(answer));
-        });
+    return reader_->read(mostCharacters, [this, takes = clipboardTakes_,
+                                          done = std::move(done)](ClipboardText answer) {
+        if (answer.status == ClipboardText::Status::Text) {
+            if (clipboardTakes_ == takes)
+                answer.text = withCrLf(QString::fromStdString(answer.text));
+            else
+                answer = {ClipboardText::Status::Unreadable, {}};
+        }
+        done(std::move(answer));
+    });
 }
 
 bool X11Desktop::clipboardHasOwner() const {

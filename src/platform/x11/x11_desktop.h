@@ -25,7 +25,8 @@ class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventF
     bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override;
     WindowId focusedWindow() override;
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(std::uintmax_t mostCharacters,
+                                                     ClipboardReader done) override;
     // X has no lock on the clipboard: nobody holds it open.
     std::string clipboardHolder() override { return {}; }
     // X gives every client's keys to any window.
