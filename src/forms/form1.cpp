@@ -104,7 +104,7 @@ void Form1::onClick(std::string_view control) {
     if (control == "Command1") {
         desktop_.openUrl(addresses_.homepage);
     } else if (control == "Command2") {
-        openSignaturePage();
+        form4_.openPage();
     } else if (control == "Command4") {
         form2_.open();
     } else if (control == "Command3") {
@@ -119,15 +119,6 @@ void Form1::onClick(std::string_view control) {
         openFromTray();
     } else if (control == "F02") {
         exitFromTray();
-    }
-}
-
-void Form1::openSignaturePage() {
-    try {
-        form4_.open();
-    } catch (const std::runtime_error& e) {
-        // The main window and its edits stay: only the page cannot be shown.
-        desktop_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
     }
 }
 

@@ -77,7 +77,6 @@ class Form1 : public WindowHandler {
     void exitFromTray(); // F02
     void tellSaveProblems(const std::vector<FileProblem>& problems);
     void attachSkin();
-    void openSignaturePage(); // Command2
 
     Desktop& desktop_;
     WindowSystem& windows_;

@@ -1,9 +1,16 @@
 #include "forms/form4.h"
 
+#include "app_title.h"
 #include "forms/secondary_defs.h"
 #include "platform/desktop.h"
 
+#include <stdexcept>
+
 namespace tail {
+
+std::string signaturePageProblemMessage(std::string_view why) {
+    return "无法打开个性签名大全窗口：" + std::string(why) + "\n\n程序照常运行，小尾巴不受影响。";
+}
 
 Form4::Form4(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
     : SecondaryWindow(windows, kForm4), desktop_(desktop), addresses_(addresses) {}
@@ -11,6 +18,20 @@ Form4::Form4(Desktop& desktop, WindowSystem& windows, const WebAddresses& addres
 void Form4::loaded(Window& window) {
     // The table places the browser; browsers never show the page's dialogs.
     window.navigate("WebBrowser1", addresses_.signature);
+}
+
+void Form4::openPage() {
+    try {
+        open();
+    } catch (const std::runtime_error& e) {
+        desktop_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
+    }
+}
+
+void Form4::onBrowserEnded(std::string_view why) {
+    // Told as a browser that cannot be made is: meanwhile the message holds the
+    // other windows, as the program's messages do, and the keys go on pasting.
+    desktop_.messageBox(signaturePageProblemMessage(why), kAppTitle);
 }
 
 void Form4::onClick(std::string_view control) {

@@ -68,6 +68,9 @@ class WindowHandler {
     virtual void onResize() {}
     // A mouse event on the window's tray icon, while it has one.
     virtual void onTrayIcon(TrayMouse /*event*/) {}
+    // The other process that ran the window's browser (see Window) ended unasked;
+    // `why` says how, in the user's words. The window unloads once this returns.
+    virtual void onBrowserEnded(std::string_view /*why*/) {}
 };
 
 class WindowSystem;

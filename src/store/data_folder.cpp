@@ -40,10 +40,6 @@ std::string skinFilePath(std::string_view dataFolder) {
     return std::string(dataFolder) + "/SkinH.she";
 }
 
-std::string signaturePageProblemMessage(std::string_view why) {
-    return "无法打开个性签名大全窗口：" + std::string(why) + "\n\n程序照常运行，小尾巴不受影响。";
-}
-
 std::string programFolderProblemMessage() {
     return "找不到本程序所在的文件夹，无法确定数据文件夹 brisvan 的位置。\n\n"
            "程序没有启动，也没有读写任何文件。";

@@ -38,8 +38,6 @@ std::string skinFilePath(std::string_view dataFolder);
 std::string programFolderProblemMessage();
 // A tail file that exists but cannot be read: the program does not start.
 std::string loadProblemMessage(const FileProblem& problem);
-// The signature page window could not be opened.
-std::string signaturePageProblemMessage(std::string_view why);
 // Why a slot's text was not saved: its file would be `bytes` long, more than the
 // next start reads.
 std::string tailTooLargeReason(std::uintmax_t bytes);

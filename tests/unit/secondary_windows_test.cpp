@@ -255,6 +255,19 @@ TEST(SecondaryWindows, ASignaturePageThatCannotBeShownLeavesTheProgramRunning) {
     EXPECT_NE(s.windows.find("Form4"), nullptr) << "a later try may work";
 }
 
+// On Linux the page runs in the browser helper, which may end under it.
+TEST(SecondaryWindows, ASignaturePageWhoseBrowserEndsIsToldOf) {
+    Started s;
+    FakeWindow& main = s.handOver();
+    main.click("Command2");
+    ASSERT_NE(s.windows.find("Form4"), nullptr);
+    s.desktop.log.clear();
+    s.program.form1().form4().onBrowserEnded("网页辅助程序 xinglu-tail-web 意外退出");
+    EXPECT_EQ(s.desktop.log, Log{"message [" + std::string(kAppTitle) +
+                                 "] 无法打开个性签名大全窗口：网页辅助程序 xinglu-tail-web "
+                                 "意外退出\n\n程序照常运行，小尾巴不受影响。"});
+}
+
 TEST(SecondaryWindows, AnotherStartDuringTheSplashChangesNothing) {
     Started first;
     first.program.form1().comeForward([] {});
