@@ -81,6 +81,8 @@ std::string skinNotLoadedMessage(std::string_view why) {
 }
 
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
+    if (problems.empty())
+        return {};
     std::string text = "以下文件没有保存，原来的文件保持不变：\n";
     for (const auto& p : problems)
         text += "\n" + shownPath(p.path) + "\n原因：" + p.reason + "\n";

@@ -1,6 +1,8 @@
 #pragma once
 // The data folder, beside the program or in the user's data home, the files in it, and the words
 // the user reads when one of them cannot be read or written.
+#include "base/file_problem.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,11 +10,6 @@
 #include <vector>
 
 namespace tail {
-
-struct FileProblem {
-    std::string path; // UTF-8
-    std::string reason;
-};
 
 // The program's folder followed by "/brisvan".
 std::string dataFolderOf(std::string_view programFolder);
@@ -49,7 +46,7 @@ std::string pasteInTooLargeMessage(int slot);
 std::string dataFolderNotWritableMessage(std::string_view folder, std::string_view reason);
 // The skin library could not be loaded: the windows keep the desktop's own look.
 std::string skinNotLoadedMessage(std::string_view why);
-// Files that could not be written at the close, all in one message.
+// Files that could not be written at the close, all in one message; "" for none.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 
 } // namespace tail
