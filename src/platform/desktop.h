@@ -1,6 +1,7 @@
 #pragma once
 // The desktop operations that the program's logic calls. One implementation per
 // desktop (win32/, x11/) and a recording fake for the tests (fake/).
+#include "base/hot_key.h"
 #include "base/web_address.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace tail {
-
-// Virtual-key codes of the slot hotkeys; the same numbers on every desktop.
-enum class HotKey : int { F8 = 0x77, F9 = 0x78, F10 = 0x79 };
 
 // The key chords the program injects.
 enum class Chord { CtrlV, CtrlEnter };
@@ -60,7 +58,6 @@ class ClipboardRead {
     virtual ~ClipboardRead() = default;
 };
 
-std::string_view hotKeyName(HotKey key);
 // "^v" and "^{ENTER}", the notation the logs and messages use.
 std::string_view chordName(Chord chord);
 

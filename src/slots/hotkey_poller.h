@@ -1,6 +1,7 @@
 #pragma once
 // Pastes a slot's text into the focused window when its hotkey is pressed.
-#include "slots/tail_slot.h"
+#include "base/tail_slot.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,8 @@
 #pragma once
 // The slot editing commands of the main window: the lock toggle, the paste-in
 // command and the check-value display.
-#include "slots/tail_slot.h"
+#include "base/tail_slot.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <memory>
