@@ -59,7 +59,9 @@ int runProgram(HINSTANCE instance) {
         windows.sessionEnd = {
             .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
             .tell =
-                [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+                [&desktop](const std::string& text) {
+                    desktop.shell.messageBox(text, tail::kAppTitle);
+                },
         };
         program.start();
         return windows.run();

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     tail::SessionEnd sessionEnd({
         .closeAll = [&windows] { windows.closeAll(); },
         .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
-        .tell = [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+        .tell = [&desktop](
+                    const std::string& text) { desktop.shell.messageBox(text, tail::kAppTitle); },
     });
     // Without a session manager the X server going away is the session's end.
     tail::X11Keyboard::onDisplayLost(&tail::SessionEnd::displayLost);

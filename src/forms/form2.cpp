@@ -8,9 +8,9 @@
 
 namespace tail {
 
-Form2::Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses,
+Form2::Form2(Shell& shell, WindowSystem& windows, const WebAddresses& addresses,
              const std::string& dataFolder)
-    : SecondaryWindow(windows, kForm2), desktop_(desktop), addresses_(addresses),
+    : SecondaryWindow(windows, kForm2), shell_(shell), addresses_(addresses),
       dataFolder_(dataFolder) {}
 
 void Form2::loaded(Window& window) {
@@ -34,7 +34,7 @@ void Form2::onClick(std::string_view control) {
         window()->close();
     } else if (const WebAddress* address = linkOf(control)) {
         // The window stays open; each click opens the page again.
-        desktop_.openUrl(*address);
+        shell_.openUrl(*address);
     }
 }
 

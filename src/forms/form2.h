@@ -7,13 +7,13 @@
 
 namespace tail {
 
-class Desktop;
+class Shell;
 
 class Form2 : public SecondaryWindow {
   public:
     // `dataFolder` is the data folder in use, shown in the window; it is read when the
     // window loads.
-    Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses,
+    Form2(Shell& shell, WindowSystem& windows, const WebAddresses& addresses,
           const std::string& dataFolder);
 
     void onClick(std::string_view control) override;
@@ -25,7 +25,7 @@ class Form2 : public SecondaryWindow {
     // The address a link label opens, or nullptr for any other control.
     const WebAddress* linkOf(std::string_view control) const;
 
-    Desktop& desktop_;
+    Shell& shell_;
     const WebAddresses& addresses_;
     const std::string& dataFolder_;
 };

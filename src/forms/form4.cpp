@@ -12,8 +12,8 @@ std::string signaturePageProblemMessage(std::string_view why) {
     return "无法打开个性签名大全窗口：" + std::string(why) + "\n\n程序照常运行，小尾巴不受影响。";
 }
 
-Form4::Form4(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
-    : SecondaryWindow(windows, kForm4), desktop_(desktop), addresses_(addresses) {}
+Form4::Form4(Shell& shell, WindowSystem& windows, const WebAddresses& addresses)
+    : SecondaryWindow(windows, kForm4), shell_(shell), addresses_(addresses) {}
 
 void Form4::loaded(Window& window) {
     // The table places the browser; browsers never show the page's dialogs.
@@ -24,21 +24,21 @@ void Form4::openPage() {
     try {
         open();
     } catch (const std::runtime_error& e) {
-        desktop_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
+        shell_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
     }
 }
 
 void Form4::onBrowserEnded(std::string_view why) {
     // Told as a browser that cannot be made is: meanwhile the message holds the
     // other windows, as the program's messages do, and the keys go on pasting.
-    desktop_.messageBox(signaturePageProblemMessage(why), kAppTitle);
+    shell_.messageBox(signaturePageProblemMessage(why), kAppTitle);
 }
 
 void Form4::onClick(std::string_view control) {
     if (control == "Command1")
         window()->close();
     else if (control == "Command2")
-        desktop_.openUrl(addresses_.signature);
+        shell_.openUrl(addresses_.signature);
 }
 
 } // namespace tail

@@ -8,14 +8,14 @@
 
 namespace tail {
 
-class Desktop;
+class Shell;
 
 // The signature page window could not be opened, or its browser went.
 std::string signaturePageProblemMessage(std::string_view why);
 
 class Form4 : public SecondaryWindow {
   public:
-    Form4(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses);
+    Form4(Shell& shell, WindowSystem& windows, const WebAddresses& addresses);
 
     // Opens the window (see SecondaryWindow::open); a browser that cannot be made is
     // told of, and the main window and its edits stay.
@@ -27,7 +27,7 @@ class Form4 : public SecondaryWindow {
   private:
     void loaded(Window& window) override;
 
-    Desktop& desktop_;
+    Shell& shell_;
     const WebAddresses& addresses_;
 };
 

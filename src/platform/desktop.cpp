@@ -2,7 +2,7 @@
 
 namespace tail {
 
-void Desktop::notice(std::string_view text, std::string_view caption) {
+void Shell::notice(std::string_view text, std::string_view caption) {
     if (noticed_.insert(std::string(text)).second)
         showNotice(text, caption);
 }

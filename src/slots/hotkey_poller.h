@@ -53,7 +53,8 @@ class HotkeyPoller {
 
     // Made once the form's slots hold their texts, as `timer`, the form's timer whose
     // interval paces a key held and which runs tick(), starts.
-    HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form, std::string_view timer);
+    HotkeyPoller(Keys& keys, Clipboard& clipboard, Injection& injection, Shell& shell,
+                 WindowSystem& windows, Window& form, std::string_view timer);
     ~HotkeyPoller();
     HotkeyPoller(const HotkeyPoller&) = delete;
     HotkeyPoller& operator=(const HotkeyPoller&) = delete;
@@ -96,7 +97,10 @@ class HotkeyPoller {
     void later(int ms, std::function<void()> then);
     void followText(const TailSlot& slot);
 
-    Desktop& desktop_;
+    Keys& keys_;
+    Clipboard& clipboard_;
+    Injection& injection_;
+    Shell& shell_;
     WindowSystem& windows_;
     Window& form_;
     const ControlDef& timer_;

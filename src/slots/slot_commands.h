@@ -37,7 +37,7 @@ void toggleLock(Window& form, const TailSlot& slot);
 // click.
 class PasteIn {
   public:
-    PasteIn(Desktop& desktop, WindowSystem& windows);
+    PasteIn(Clipboard& clipboard, Shell& shell, WindowSystem& windows);
     ~PasteIn();
     PasteIn(const PasteIn&) = delete;
     PasteIn& operator=(const PasteIn&) = delete;
@@ -53,7 +53,8 @@ class PasteIn {
     void read(Window& form, const TailSlot& slot, unsigned generation, std::string before,
               long long since);
 
-    Desktop& desktop_;
+    Clipboard& clipboard_;
+    Shell& shell_;
     WindowSystem& windows_;
     std::array<std::unique_ptr<ClipboardRead>, kTailSlots.size()> reads_;
     // By slot: a try that waited for a busy clipboard is stale once this moves on.
@@ -64,6 +65,6 @@ class PasteIn {
 
 // Shows Check1 to Check3's values in three message boxes in turn, each after the
 // previous one was closed.
-void showCheckValues(const Window& form, Desktop& desktop);
+void showCheckValues(const Window& form, Shell& shell);
 
 } // namespace tail

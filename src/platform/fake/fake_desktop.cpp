@@ -8,8 +8,8 @@ namespace tail {
 
 namespace {
 
-std::map<std::string, Desktop::AnotherStart, std::less<>>& claims() {
-    static std::map<std::string, Desktop::AnotherStart, std::less<>> all;
+std::map<std::string, DataFolderClaim::AnotherStart, std::less<>>& claims() {
+    static std::map<std::string, DataFolderClaim::AnotherStart, std::less<>> all;
     return all;
 }
 

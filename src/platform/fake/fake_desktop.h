@@ -20,7 +20,14 @@ struct FakePress {
     bool modifier = false;
 };
 
-class FakeDesktop : public Desktop {
+// Every part of the desktop in one object, so that one log tells their calls in order.
+class FakeDesktop : public Keys,
+                    public Clipboard,
+                    public Injection,
+                    public Shell,
+                    public Folders,
+                    public SkinLoader,
+                    public DataFolderClaim {
   public:
     FakeDesktop() = default;
     // Gives up the data folders it claimed.

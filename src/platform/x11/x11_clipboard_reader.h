@@ -7,7 +7,7 @@
 // Each read has a window of its own, destroyed when the read ends or is given up:
 // an owner still sending pieces of a read that is over has nowhere left to put
 // them (and can tell that the read is over), and reads go on side by side.
-#include "platform/desktop.h"
+#include "platform/clipboard.h"
 
 #include <QByteArray>
 #include <QObject>
