@@ -59,10 +59,7 @@ void Form1::onLoad(Window& window) {
         return;
     }
     const std::string ini = optionsFilePath(dataFolder_);
-    const auto read = LoadOptions(window, ini);
-    IniCheck1 = read[0];
-    IniCheck2 = read[1];
-    IniCheck3 = read[2];
+    LoadOptions(window, ini);
     poller_ = std::make_unique<HotkeyPoller>(desktop_.keys, desktop_.clipboard, desktop_.injection,
                                              desktop_.shell, windows_, window, kPollerTimer);
 }

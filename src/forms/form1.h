@@ -64,8 +64,6 @@ class Form1 : public WindowHandler {
     // area keeps the window minimised on its taskbar instead.
     void WindowStyle();
 
-    // The option texts that the load read from the options file.
-    std::string IniCheck1, IniCheck2, IniCheck3;
     // Where the window stood at its last resize notification, in twips.
     int SavedTop = 0, SavedLeft = 0;
 

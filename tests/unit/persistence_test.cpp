@@ -94,7 +94,6 @@ TEST_F(PersistenceTest, EditsSurviveARestartAndFilesDoNotGrow) {
         EXPECT_EQ(run->win->text("Text3"), "emoji 😀");
         EXPECT_EQ(run->win->value("Check1"), 0);
         EXPECT_EQ(run->win->value("Check2"), 1);
-        EXPECT_EQ(run->form.IniCheck2, "1");
         run->win->close();
         EXPECT_EQ(snapshot(), first);
     }
