@@ -14,7 +14,6 @@
 
 namespace tail {
 
-class Desktop;
 struct ControlDef;
 class Window;
 class WindowSystem;
