@@ -2,7 +2,8 @@
 // tells the program as the desktop tells of a press, and with `tells` false (a desktop
 // that cannot tell of presses, read at each tick) F8 reads as tapped while `pressed`
 // is set. The moment Ctrl+V is injected is kept. Message boxes and web pages are
-// swallowed, so that a run needs no one at the screen.
+// swallowed, so that a run needs no one at the screen. The real clipboard, folders,
+// skin and claim serve as they are.
 #pragma once
 
 #include "platform/desktop.h"
@@ -10,18 +11,20 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
 namespace tail::bench {
 
-class PressedF8Desktop : public Desktop {
+class PressedF8Desktop : public Keys, public Injection, public Shell {
   public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PressedF8Desktop(Desktop& real) : real_(real) {}
+    explicit PressedF8Desktop(Desktop real) : real_(real) {}
+    // The real desktop with these keys, injection and shell.
+    operator Desktop() {
+        return {*this, real_.clipboard, *this, *this, real_.folders, real_.skins, real_.claim};
+    }
 
     bool tells = true;
     bool pressed = true;
@@ -34,46 +37,30 @@ class PressedF8Desktop : public Desktop {
 
     std::uint16_t keyState(HotKey key) override {
         // The real look-up is made all the same: its cost is part of a tick.
-        const std::uint16_t word = real_.keyState(key);
+        const std::uint16_t word = real_.keys.keyState(key);
         return pressed && key == HotKey::F8 ? 0x0001 : word;
     }
     bool onHotKeyDown(std::function<void(const HotKeyPress&)> f) override {
         pressed_ = std::move(f);
         return tells;
     }
-    WindowId focusedWindow() override { return real_.focusedWindow(); }
-    ClipboardSet setClipboardText(std::string_view t) override { return real_.setClipboardText(t); }
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override {
-        return real_.readClipboardText(std::move(done));
-    }
-    std::string clipboardHolder() override { return real_.clipboardHolder(); }
+    WindowId focusedWindow() override { return real_.keys.focusedWindow(); }
+    bool takeKey(HotKey key, bool take) override { return real_.keys.takeKey(key, take); }
     bool sendChord(Chord c) override {
-        const bool sent = real_.sendChord(c);
+        const bool sent = real_.injection.sendChord(c);
         if (c == Chord::CtrlV)
             pasted = Clock::now();
         return sent;
     }
-    bool onPasteFetched(std::function<void()> f) override {
-        return real_.onPasteFetched(std::move(f));
-    }
-    bool takeKey(HotKey key, bool take) override { return real_.takeKey(key, take); }
-    void openUrl(std::string_view) override {}
+    void openUrl(const WebAddress&) override {}
     void messageBox(std::string_view, std::string_view) override {}
-    std::optional<std::string> programFolder() override { return real_.programFolder(); }
-    std::optional<std::string> userDataHome() override { return real_.userDataHome(); }
-    std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view path, std::string& why) override {
-        return real_.loadSkinLibrary(path, why);
-    }
-    void note(std::string_view text) override { real_.note(text); }
-    bool claimDataFolder(std::string_view folder, AnotherStart another) override {
-        return real_.claimDataFolder(folder, std::move(another));
-    }
+    void note(std::string_view text) override { real_.shell.note(text); }
 
   protected:
     void showNotice(std::string_view, std::string_view) override {}
 
   private:
-    Desktop& real_;
+    Desktop real_;
     std::function<void(const HotKeyPress&)> pressed_;
 };
 

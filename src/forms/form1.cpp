@@ -10,9 +10,10 @@
 
 namespace tail {
 
-Form1::Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses)
+Form1::Form1(Desktop desktop, WindowSystem& windows, const WebAddresses& addresses)
     : desktop_(desktop), windows_(windows), addresses_(addresses),
-      form2_(desktop, windows, addresses, dataFolder_), form4_(desktop, windows, addresses) {}
+      form2_(desktop.shell, windows, addresses, dataFolder_),
+      form4_(desktop.shell, windows, addresses) {}
 
 Form1::~Form1() = default;
 
@@ -22,7 +23,7 @@ bool Form1::show(const std::string& dataFolder) {
         windows_.load(kForm1, *this);
     }
     if (loadProblem_) {
-        desktop_.messageBox(loadProblemMessage(*loadProblem_), kAppTitle);
+        desktop_.shell.messageBox(loadProblemMessage(*loadProblem_), kAppTitle);
         windows_.exit(1);
         return false;
     }
@@ -34,14 +35,14 @@ bool Form1::show(const std::string& dataFolder) {
 void Form1::attachSkin() {
     if (skin_)
         return;
-    const std::optional<std::string> program = desktop_.programFolder();
+    const std::optional<std::string> program = desktop_.folders.programFolder();
     const std::string folder = program ? skinFolderFor(*program, dataFolder_) : dataFolder_;
     std::string why;
-    skin_ = desktop_.loadSkinLibrary(skinLibraryPath(folder), why);
+    skin_ = desktop_.skins.loadSkinLibrary(skinLibraryPath(folder), why);
     if (!skin_) {
         // The windows keep the desktop's own look; nothing else depends on the skin.
-        desktop_.note("the windows are not skinned: " + why);
-        desktop_.notice(skinNotLoadedMessage(why), kAppTitle);
+        desktop_.shell.note("the windows are not skinned: " + why);
+        desktop_.shell.notice(skinNotLoadedMessage(why), kAppTitle);
         return;
     }
     skin_->attach();
@@ -58,11 +59,9 @@ void Form1::onLoad(Window& window) {
         return;
     }
     const std::string ini = optionsFilePath(dataFolder_);
-    const auto read = LoadOptions(window, ini);
-    IniCheck1 = read[0];
-    IniCheck2 = read[1];
-    IniCheck3 = read[2];
-    poller_ = std::make_unique<HotkeyPoller>(desktop_, windows_, window, kPollerTimer);
+    LoadOptions(window, ini);
+    poller_ = std::make_unique<HotkeyPoller>(desktop_.keys, desktop_.clipboard, desktop_.injection,
+                                             desktop_.shell, windows_, window, kPollerTimer);
 }
 
 std::vector<FileProblem> Form1::saveFiles() {
@@ -77,7 +76,7 @@ std::vector<FileProblem> Form1::saveFiles() {
 
 void Form1::tellSaveProblems(const std::vector<FileProblem>& problems) {
     if (!problems.empty())
-        desktop_.messageBox(saveProblemsMessage(problems), kAppTitle);
+        desktop_.shell.messageBox(saveProblemsMessage(problems), kAppTitle);
 }
 
 void Form1::onUnload() {
@@ -102,10 +101,9 @@ void Form1::onUnload() {
 
 void Form1::onClick(std::string_view control) {
     if (control == "Command1") {
-        if (isWebAddress(addresses_.homepage))
-            desktop_.openUrl(addresses_.homepage);
+        desktop_.shell.openUrl(addresses_.homepage);
     } else if (control == "Command2") {
-        openSignaturePage();
+        form4_.openPage();
     } else if (control == "Command4") {
         form2_.open();
     } else if (control == "Command3") {
@@ -115,20 +113,11 @@ void Form1::onClick(std::string_view control) {
     } else if (const TailSlot* slot = slotOfPasteButton(control)) {
         pasteIn_.start(*window_, *slot);
     } else if (control == "Command11") {
-        showCheckValues(*window_, desktop_);
+        showCheckValues(*window_, desktop_.shell);
     } else if (control == "F01") {
         openFromTray();
     } else if (control == "F02") {
         exitFromTray();
-    }
-}
-
-void Form1::openSignaturePage() {
-    try {
-        form4_.open();
-    } catch (const std::runtime_error& e) {
-        // The main window and its edits stay: only the page cannot be shown.
-        desktop_.messageBox(signaturePageProblemMessage(e.what()), kAppTitle);
     }
 }
 

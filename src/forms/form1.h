@@ -4,11 +4,12 @@
 #include "app_title.h"
 #include "forms/form2.h"
 #include "forms/form4.h"
+#include "platform/desktop.h"
 #include "platform/window_system.h"
 #include "slots/hotkey_poller.h"
 #include "slots/slot_commands.h"
 #include "store/data_folder.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 #include <functional>
 #include <memory>
@@ -18,9 +19,6 @@
 
 namespace tail {
 
-class Desktop;
-class SkinLibrary;
-
 // The tray icon's tip. It names the program: Windows 11 puts a new icon among the
 // others in the notification area's overflow, where the tip tells them apart.
 inline constexpr auto kTrayTipText = joinText(kAppTitleText, "：已最小化到托盘");
@@ -28,7 +26,7 @@ inline constexpr std::string_view kTrayTip = kTrayTipText.view();
 
 class Form1 : public WindowHandler {
   public:
-    Form1(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses);
+    Form1(Desktop desktop, WindowSystem& windows, const WebAddresses& addresses);
     ~Form1() override;
 
     // Loads the window with the slots of the data folder and shows it. When a tail
@@ -66,8 +64,6 @@ class Form1 : public WindowHandler {
     // area keeps the window minimised on its taskbar instead.
     void WindowStyle();
 
-    // The option texts that the load read from the options file.
-    std::string IniCheck1, IniCheck2, IniCheck3;
     // Where the window stood at its last resize notification, in twips.
     int SavedTop = 0, SavedLeft = 0;
 
@@ -77,9 +73,8 @@ class Form1 : public WindowHandler {
     void exitFromTray(); // F02
     void tellSaveProblems(const std::vector<FileProblem>& problems);
     void attachSkin();
-    void openSignaturePage(); // Command2
 
-    Desktop& desktop_;
+    Desktop desktop_;
     WindowSystem& windows_;
     const WebAddresses& addresses_;
     std::string dataFolder_;
@@ -90,7 +85,7 @@ class Form1 : public WindowHandler {
     Window* window_ = nullptr;
     // Made once the load has read the files: no key is watched before.
     std::unique_ptr<HotkeyPoller> poller_;
-    PasteIn pasteIn_{desktop_, windows_};
+    PasteIn pasteIn_{desktop_.clipboard, desktop_.shell, windows_};
     // A tail file that stopped the start; nothing is saved at the unload then.
     std::optional<FileProblem> loadProblem_;
     // From the start of the close (or of the tray menu's exit) to its end. A message

@@ -1,19 +1,19 @@
 #pragma once
 // The help window's handlers: two links that open in the browser, "关闭".
 #include "forms/secondary_window.h"
-#include "store/web_address.h"
+#include "store/web_settings.h"
 
 #include <string>
 
 namespace tail {
 
-class Desktop;
+class Shell;
 
 class Form2 : public SecondaryWindow {
   public:
     // `dataFolder` is the data folder in use, shown in the window; it is read when the
     // window loads.
-    Form2(Desktop& desktop, WindowSystem& windows, const WebAddresses& addresses,
+    Form2(Shell& shell, WindowSystem& windows, const WebAddresses& addresses,
           const std::string& dataFolder);
 
     void onClick(std::string_view control) override;
@@ -23,9 +23,9 @@ class Form2 : public SecondaryWindow {
   private:
     void loaded(Window& window) override;
     // The address a link label opens, or nullptr for any other control.
-    const std::string* linkOf(std::string_view control) const;
+    const WebAddress* linkOf(std::string_view control) const;
 
-    Desktop& desktop_;
+    Shell& shell_;
     const WebAddresses& addresses_;
     const std::string& dataFolder_;
 };

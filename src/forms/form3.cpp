@@ -5,8 +5,8 @@
 
 namespace tail {
 
-Form3::Form3(Desktop& desktop, const WebAddresses& addresses, std::function<void()> handOver)
-    : desktop_(desktop), addresses_(addresses), handOver_(std::move(handOver)) {}
+Form3::Form3(Shell& shell, const WebAddresses& addresses, std::function<void()> handOver)
+    : shell_(shell), addresses_(addresses), handOver_(std::move(handOver)) {}
 
 void Form3::onLoad(Window& window) {
     window_ = &window;
@@ -15,8 +15,8 @@ void Form3::onLoad(Window& window) {
 
 void Form3::onClick(std::string_view control) {
     // The splash stays and its timer goes on: a click never hastens the main window.
-    if (control == "Image1" && isWebAddress(addresses_.homepage))
-        desktop_.openUrl(addresses_.homepage);
+    if (control == "Image1")
+        shell_.openUrl(addresses_.homepage);
 }
 
 void Form3::onTimer(std::string_view timer) {

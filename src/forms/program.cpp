@@ -8,20 +8,20 @@
 
 namespace tail {
 
-Program::Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses)
+Program::Program(Desktop desktop, WindowSystem& windows, WebAddresses addresses)
     : desktop_(desktop), windows_(windows), addresses_(std::move(addresses)),
       form1_(desktop, windows, addresses_),
-      form3_(desktop, addresses_, [this] { form1_.show(dataFolder_); }) {}
+      form3_(desktop.shell, addresses_, [this] { form1_.show(dataFolder_); }) {}
 
 void Program::start() {
     // Never any other folder: files written elsewhere would be lost to the user.
-    const std::optional<std::string> folder = desktop_.programFolder();
+    const std::optional<std::string> folder = desktop_.folders.programFolder();
     if (!folder || folder->empty()) {
-        desktop_.messageBox(programFolderProblemMessage(), kAppTitle);
+        desktop_.shell.messageBox(programFolderProblemMessage(), kAppTitle);
         windows_.exit(1);
         return;
     }
-    dataFolder_ = chooseDataFolder(*folder, desktop_.userDataHome());
+    dataFolder_ = chooseDataFolder(*folder, desktop_.folders.userDataHome());
     const std::string& data = dataFolder_;
     // One copy per data folder: a second would paste every key twice and, at the
     // close, overwrite the first copy's edits with its own.
@@ -31,14 +31,14 @@ void Program::start() {
         windows_.singleShot(
             0, [this, cameForward = std::move(cameForward)] { form1_.comeForward(cameForward); });
     };
-    if (!desktop_.claimDataFolder(data, anotherStart)) {
+    if (!desktop_.claim.claimDataFolder(data, anotherStart)) {
         windows_.exit(0);
         return;
     }
     // Said now, before anything is typed that the close could not keep: a folder
     // under Program Files, or one that Controlled Folder Access guards.
     if (auto reason = probeWritable(data))
-        desktop_.messageBox(dataFolderNotWritableMessage(data, *reason), kAppTitle);
+        desktop_.shell.messageBox(dataFolderNotWritableMessage(data, *reason), kAppTitle);
     // Read once, before any window can open one of them.
     loadWebAddresses(optionsFilePath(data), addresses_);
     windows_.load(kForm3, form3_).show();

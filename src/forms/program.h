@@ -8,7 +8,7 @@ namespace tail {
 
 class Program {
   public:
-    Program(Desktop& desktop, WindowSystem& windows, WebAddresses addresses = {});
+    Program(Desktop desktop, WindowSystem& windows, WebAddresses addresses = {});
 
     // Chooses the data folder (see chooseDataFolder) and shows the splash, which hands
     // over to the main window. Ends the program instead when the folder cannot be
@@ -19,7 +19,7 @@ class Program {
     const WebAddresses& addresses() const { return addresses_; }
 
   private:
-    Desktop& desktop_;
+    Desktop desktop_;
     WindowSystem& windows_;
     WebAddresses addresses_;
     std::string dataFolder_;

@@ -193,8 +193,8 @@ void Window::move(TwipsPoint to) {
     moveWindow(to);
 }
 
-void Window::navigate(std::string_view control, std::string_view url) {
-    navigateBrowser(with(control, &KindTraits::page, "page", true), url);
+void Window::navigate(std::string_view control, const WebAddress& url) {
+    navigateBrowser(with(control, &KindTraits::page, "page", true), url.text());
 }
 
 void Window::showHandCursor() {

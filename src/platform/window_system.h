@@ -2,6 +2,7 @@
 // The window system the forms run on: windows built from their definitions,
 // their controls' properties, timers, the tray icon. One implementation per
 // desktop and a fake; for the same table and the same call all three behave alike.
+#include "base/web_address.h"
 #include "platform/window_def.h"
 
 #include <cstddef>
@@ -68,6 +69,9 @@ class WindowHandler {
     virtual void onResize() {}
     // A mouse event on the window's tray icon, while it has one.
     virtual void onTrayIcon(TrayMouse /*event*/) {}
+    // The other process that ran the window's browser (see Window) ended unasked;
+    // `why` says how, in the user's words. The window unloads once this returns.
+    virtual void onBrowserEnded(std::string_view /*why*/) {}
 };
 
 class WindowSystem;
@@ -138,7 +142,7 @@ class Window {
     void move(TwipsPoint to);
 
     // A browser starts loading the page and returns at once. Browsers only.
-    void navigate(std::string_view control, std::string_view url);
+    void navigate(std::string_view control, const WebAddress& url);
     // The pointer shows the hand (link) cursor until it next moves. For handlers
     // of mouse events; a move that no handler follows brings the usual cursor back.
     void showHandCursor();

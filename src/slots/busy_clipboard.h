@@ -5,7 +5,8 @@
 
 namespace tail {
 
-class Desktop;
+class Clipboard;
+class Shell;
 
 // Another program may hold the clipboard open for a moment (clipboard history, a
 // remote desktop's clipboard, an input method, an office program): it is tried
@@ -15,6 +16,7 @@ inline constexpr int kBusyClipboardWaitMs = 1000;
 
 // Notes `what` did not happen, and tells the user, once a run for each holder and
 // `outcome`, which program holds the clipboard and what came of it.
-void tellClipboardBusy(Desktop& desktop, std::string_view what, std::string_view outcome);
+void tellClipboardBusy(Clipboard& clipboard, Shell& shell, std::string_view what,
+                       std::string_view outcome);
 
 } // namespace tail

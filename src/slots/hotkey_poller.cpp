@@ -47,13 +47,14 @@ constexpr std::string_view kAboveNotice =
 
 } // namespace
 
-HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form,
-                           std::string_view timer)
-    : desktop_(desktop), windows_(windows), form_(form), timer_(timerOf(form, timer)),
-      interval_(timer_.interval), lastTick_(windows.monotonicMs()) {
+HotkeyPoller::HotkeyPoller(Keys& keys, Clipboard& clipboard, Injection& injection, Shell& shell,
+                           WindowSystem& windows, Window& form, std::string_view timer)
+    : keys_(keys), clipboard_(clipboard), injection_(injection), shell_(shell), windows_(windows),
+      form_(form), timer_(timerOf(form, timer)), interval_(timer_.interval),
+      lastTick_(windows.monotonicMs()) {
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
-    tellsPresses_ = desktop_.onHotKeyDown([self = std::weak_ptr(self_)](const HotKeyPress& press) {
+    tellsPresses_ = keys_.onHotKeyDown([self = std::weak_ptr(self_)](const HotKeyPress& press) {
         if (auto alive = self.lock())
             (*alive)->pressed(press);
     });
@@ -63,12 +64,12 @@ HotkeyPoller::HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form
 }
 
 HotkeyPoller::~HotkeyPoller() {
-    desktop_.onHotKeyDown({});
+    keys_.onHotKeyDown({});
     if (fetch_)
-        desktop_.onPasteFetched({});
+        clipboard_.onPasteFetched({});
     for (const TailSlot& slot : kTailSlots)
         if (taken_[slot.number - 1])
-            desktop_.takeKey(slot.hotkey, false);
+            keys_.takeKey(slot.hotkey, false);
 }
 
 void HotkeyPoller::textChanged(std::string_view control) {
@@ -86,23 +87,23 @@ void HotkeyPoller::followText(const TailSlot& slot) {
     if (taken == wanted)
         return;
     if (!wanted) {
-        desktop_.takeKey(slot.hotkey, false);
+        keys_.takeKey(slot.hotkey, false);
         taken = false;
         return;
     }
     // Refused: the key is only watched, as the other keys are; the next change of
     // the text tries again.
-    taken = desktop_.takeKey(slot.hotkey, true);
+    taken = keys_.takeKey(slot.hotkey, true);
     if (!taken && !std::exchange(refusalNoted_, true)) {
-        desktop_.note(nameOf(slot) +
-                      " cannot be taken from other programs (another program has it): it is "
-                      "watched only, and a program with a menu may open its menu on it");
+        shell_.note(nameOf(slot) +
+                    " cannot be taken from other programs (another program has it): it is "
+                    "watched only, and a program with a menu may open its menu on it");
         // What the user sees change: a menu may open on the key.
-        desktop_.notice(nameOf(slot) + " 键已被另一个程序占用。本程序仍会在按下 " + nameOf(slot) +
-                            " 时粘贴第三格的小尾巴，但正在用的程序也会收到这个键，"
-                            "可能会先打开它的菜单；松开 " +
-                            nameOf(slot) + " 后才粘贴。",
-                        kAppTitle);
+        shell_.notice(nameOf(slot) + " 键已被另一个程序占用。本程序仍会在按下 " + nameOf(slot) +
+                          " 时粘贴第三格的小尾巴，但正在用的程序也会收到这个键，"
+                          "可能会先打开它的菜单；松开 " +
+                          nameOf(slot) + " 后才粘贴。",
+                      kAppTitle);
     }
 }
 
@@ -113,10 +114,10 @@ void HotkeyPoller::pressed(const HotKeyPress& press) {
     if (!slot || press.withModifier)
         return;
     // The read also clears the key's "pressed since" state: no tick pastes it again.
-    const bool down = (desktop_.keyState(press.key) & kKeyDown) != 0;
+    const bool down = (keys_.keyState(press.key) & kKeyDown) != 0;
     if (press.ageMs > kLateMs && !down) {
-        desktop_.note(nameOf(*slot) + " was pressed " + std::to_string(press.ageMs) +
-                      " ms before the program heard of it and let go since: not pasted");
+        shell_.note(nameOf(*slot) + " was pressed " + std::to_string(press.ageMs) +
+                    " ms before the program heard of it and let go since: not pasted");
         return;
     }
     const std::size_t i = static_cast<std::size_t>(slot->number - 1);
@@ -134,7 +135,7 @@ void HotkeyPoller::pressed(const HotKeyPress& press) {
 
 void HotkeyPoller::repeat(std::size_t i, unsigned generation, WindowId window) {
     const TailSlot& slot = kTailSlots[i];
-    if (generation != presses_[i] || !(desktop_.keyState(slot.hotkey) & kKeyDown))
+    if (generation != presses_[i] || !(keys_.keyState(slot.hotkey) & kKeyDown))
         return; // pressed anew since, or let go
     // A paste of the key still waiting is enough: a slow target gets no backlog.
     if (std::none_of(queue_.begin(), queue_.end(),
@@ -173,7 +174,7 @@ void HotkeyPoller::tick() {
         return;
     for (const TailSlot& slot : kTailSlots) {
         // Read also when late, so that a stale press is not seen again.
-        const std::uint16_t state = desktop_.keyState(slot.hotkey);
+        const std::uint16_t state = keys_.keyState(slot.hotkey);
         if (state != 0 && (!late_ || (state & kKeyDown)))
             queue_.push_back({&slot, 0});
     }
@@ -185,7 +186,7 @@ void HotkeyPoller::serveQueue() {
     while (!retrying_ && !takingIn_ && !queue_.empty()) {
         // Asked first: the desktop reads the presses it has not told of yet meanwhile,
         // and keys pressed together go in slot order.
-        const WindowId focus = desktop_.focusedWindow();
+        const WindowId focus = keys_.focusedWindow();
         const auto first =
             std::min_element(queue_.begin(), queue_.end(), [](const Paste& a, const Paste& b) {
                 return a.slot->number < b.slot->number;
@@ -198,14 +199,14 @@ void HotkeyPoller::serveQueue() {
             continue;
         // Never into a window the key was not pressed in: the user has moved on.
         if (paste.window != 0 && focus != paste.window) {
-            desktop_.note(nameOf(slot) +
-                          ": another window has the focus than the one it was pressed in: "
-                          "not pasted");
+            shell_.note(nameOf(slot) +
+                        ": another window has the focus than the one it was pressed in: "
+                        "not pasted");
             continue;
         }
         // Another program has the key: its grab, active while the key is down, would
         // take the Ctrl+V too. The paste goes once the key is up.
-        if (slot.takesKey && !taken_[i(slot)] && (desktop_.keyState(slot.hotkey) & kKeyDown)) {
+        if (slot.takesKey && !taken_[i(slot)] && (keys_.keyState(slot.hotkey) & kKeyDown)) {
             retryLater(paste, kKeyUpCheckMs);
             return;
         }
@@ -216,7 +217,7 @@ void HotkeyPoller::serveQueue() {
             queue_.push_front(paste);
             return; // fetched() goes on
         }
-        const ClipboardSet set = desktop_.setClipboardText(text);
+        const ClipboardSet set = clipboard_.setClipboardText(text);
         if (set == ClipboardSet::Busy) {
             const long long now = windows_.monotonicMs();
             if (paste.busySince < 0)
@@ -225,7 +226,7 @@ void HotkeyPoller::serveQueue() {
                 retryLater(paste, kBusyClipboardRetryMs);
                 return;
             }
-            tellClipboardBusy(desktop_, nameOf(slot) + " not pasted",
+            tellClipboardBusy(clipboard_, shell_, nameOf(slot) + " not pasted",
                               "这次按键没有粘贴，请稍后再按一次。");
         }
         // Never paste what the clipboard held before.
@@ -233,12 +234,12 @@ void HotkeyPoller::serveQueue() {
             continue;
         // Armed before Ctrl+V, so that a quick read is not missed.
         expectFetch(std::move(text), form_.value(slot.check) == 1, focus);
-        if (!desktop_.sendChord(Chord::CtrlV)) {
+        if (!injection_.sendChord(Chord::CtrlV)) {
             cancelFetch();
-            desktop_.note(nameOf(slot) + ": the focused window runs with higher rights than "
-                                         "the program, which cannot send it keys: the text is "
-                                         "on the clipboard, not pasted");
-            desktop_.notice(kAboveNotice, kAppTitle);
+            shell_.note(nameOf(slot) + ": the focused window runs with higher rights than "
+                                       "the program, which cannot send it keys: the text is "
+                                       "on the clipboard, not pasted");
+            shell_.notice(kAboveNotice, kAppTitle);
         }
     }
 }
@@ -260,13 +261,13 @@ void HotkeyPoller::expectFetch(std::string text, bool posting, WindowId window) 
     };
     // Where the desktop cannot see the read, only the whole bound is sound before
     // another text replaces this one; Ctrl+Enter goes after a target's usual time.
-    const bool seen = desktop_.onPasteFetched(done);
+    const bool seen = clipboard_.onPasteFetched(done);
     windows_.singleShot(seen || !posting ? kFetchWaitMs : kPostWithoutFetchMs, std::move(done));
 }
 
 void HotkeyPoller::cancelFetch() {
     ++fetchGeneration_; // the wait's ends, the fetch or the bound, come to nothing
-    desktop_.onPasteFetched({});
+    clipboard_.onPasteFetched({});
     fetch_.reset();
 }
 
@@ -283,11 +284,11 @@ void HotkeyPoller::fetched(unsigned generation) {
     takingIn_ = true;
     later(kTakeInMs, [this, window = done.window] {
         takingIn_ = false;
-        if (desktop_.focusedWindow() == window)
-            desktop_.sendChord(Chord::CtrlEnter);
+        if (keys_.focusedWindow() == window)
+            injection_.sendChord(Chord::CtrlEnter);
         else
-            desktop_.note("another window has the focus than the one the text was pasted "
-                          "into: the reply is not posted");
+            shell_.note("another window has the focus than the one the text was pasted "
+                        "into: the reply is not posted");
         serveQueue();
     });
 }

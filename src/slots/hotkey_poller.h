@@ -1,6 +1,7 @@
 #pragma once
 // Pastes a slot's text into the focused window when its hotkey is pressed.
-#include "slots/tail_slot.h"
+#include "base/tail_slot.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <cstddef>
@@ -13,7 +14,6 @@
 
 namespace tail {
 
-class Desktop;
 struct ControlDef;
 class Window;
 class WindowSystem;
@@ -52,7 +52,8 @@ class HotkeyPoller {
 
     // Made once the form's slots hold their texts, as `timer`, the form's timer whose
     // interval paces a key held and which runs tick(), starts.
-    HotkeyPoller(Desktop& desktop, WindowSystem& windows, Window& form, std::string_view timer);
+    HotkeyPoller(Keys& keys, Clipboard& clipboard, Injection& injection, Shell& shell,
+                 WindowSystem& windows, Window& form, std::string_view timer);
     ~HotkeyPoller();
     HotkeyPoller(const HotkeyPoller&) = delete;
     HotkeyPoller& operator=(const HotkeyPoller&) = delete;
@@ -95,7 +96,10 @@ class HotkeyPoller {
     void later(int ms, std::function<void()> then);
     void followText(const TailSlot& slot);
 
-    Desktop& desktop_;
+    Keys& keys_;
+    Clipboard& clipboard_;
+    Injection& injection_;
+    Shell& shell_;
     WindowSystem& windows_;
     Window& form_;
     const ControlDef& timer_;

@@ -32,7 +32,8 @@ void toggleLock(Window& form, const TailSlot& slot) {
     form.setEnabled(slot.text, unlock);
 }
 
-PasteIn::PasteIn(Desktop& desktop, WindowSystem& windows) : desktop_(desktop), windows_(windows) {}
+PasteIn::PasteIn(Clipboard& clipboard, Shell& shell, WindowSystem& windows)
+    : clipboard_(clipboard), shell_(shell), windows_(windows) {}
 
 PasteIn::~PasteIn() = default;
 
@@ -47,8 +48,10 @@ void PasteIn::read(Window& form, const TailSlot& slot, unsigned generation, std:
     const auto n = static_cast<std::size_t>(slot.number - 1);
     // The slot changes only once the text is in: a clipboard another program holds
     // open, or whose owner never answers, must not cost the slot its text.
-    auto pending = desktop_.readClipboardText(
-        [this, &form, &slot, generation, before, since](ClipboardText answer) {
+    // Every character takes a byte of a tail file at least: a text of more characters
+    // than a tail file holds bytes is not even read to the end.
+    auto pending = clipboard_.readClipboardText(
+        kMaxTailFileBytes, [this, &form, &slot, generation, before, since](ClipboardText answer) {
             using Status = ClipboardText::Status;
             // What the user typed meanwhile is newer than the click.
             if (answer.status == Status::Unreadable || form.text(slot.text) != before)
@@ -57,7 +60,8 @@ void PasteIn::read(Window& form, const TailSlot& slot, unsigned generation, std:
                 const long long now = windows_.monotonicMs();
                 const long long first = since < 0 ? now : since;
                 if (now - first >= kBusyClipboardWaitMs) {
-                    tellClipboardBusy(desktop_, "paste-in of slot " + std::to_string(slot.number),
+                    tellClipboardBusy(clipboard_, shell_,
+                                      "paste-in of slot " + std::to_string(slot.number),
                                       "“粘贴入内”没有读到剪贴板，小尾巴没有改变，请稍后再点一次。");
                     return;
                 }
@@ -71,7 +75,7 @@ void PasteIn::read(Window& form, const TailSlot& slot, unsigned generation, std:
                 return;
             }
             if (answer.status == Status::TooLarge || !fitsInTailFile(answer.text)) {
-                desktop_.messageBox(pasteInTooLargeMessage(slot.number), kAppTitle);
+                shell_.messageBox(pasteInTooLargeMessage(slot.number), kAppTitle);
                 return;
             }
             form.setText(slot.text, answer.text);
@@ -89,9 +93,9 @@ void PasteIn::giveUp() {
         ++generation; // a try waiting for a busy clipboard comes to nothing
 }
 
-void showCheckValues(const Window& form, Desktop& desktop) {
+void showCheckValues(const Window& form, Shell& shell) {
     for (const TailSlot& slot : kTailSlots)
-        desktop.messageBox(std::to_string(form.value(slot.check)), kAppTitle);
+        shell.messageBox(std::to_string(form.value(slot.check)), kAppTitle);
 }
 
 } // namespace tail

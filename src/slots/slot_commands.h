@@ -1,7 +1,8 @@
 #pragma once
 // The slot editing commands of the main window: the lock toggle, the paste-in
 // command and the check-value display.
-#include "slots/tail_slot.h"
+#include "base/tail_slot.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <memory>
@@ -36,7 +37,7 @@ void toggleLock(Window& form, const TailSlot& slot);
 // click.
 class PasteIn {
   public:
-    PasteIn(Desktop& desktop, WindowSystem& windows);
+    PasteIn(Clipboard& clipboard, Shell& shell, WindowSystem& windows);
     ~PasteIn();
     PasteIn(const PasteIn&) = delete;
     PasteIn& operator=(const PasteIn&) = delete;
@@ -52,7 +53,8 @@ class PasteIn {
     void read(Window& form, const TailSlot& slot, unsigned generation, std::string before,
               long long since);
 
-    Desktop& desktop_;
+    Clipboard& clipboard_;
+    Shell& shell_;
     WindowSystem& windows_;
     std::array<std::unique_ptr<ClipboardRead>, kTailSlots.size()> reads_;
     // By slot: a try that waited for a busy clipboard is stale once this moves on.
@@ -63,6 +65,6 @@ class PasteIn {
 
 // Shows Check1 to Check3's values in three message boxes in turn, each after the
 // previous one was closed.
-void showCheckValues(const Window& form, Desktop& desktop);
+void showCheckValues(const Window& form, Shell& shell);
 
 } // namespace tail

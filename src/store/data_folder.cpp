@@ -5,11 +5,6 @@
 
 namespace tail {
 
-std::string shownPath(std::string_view path) {
-    const std::u8string s = pathFromUtf8(path).make_preferred().u8string();
-    return std::string(s.begin(), s.end());
-}
-
 std::string dataFolderOf(std::string_view programFolder) {
     return std::string(programFolder) + "/brisvan";
 }
@@ -43,10 +38,6 @@ std::string skinLibraryPath(std::string_view dataFolder) {
 
 std::string skinFilePath(std::string_view dataFolder) {
     return std::string(dataFolder) + "/SkinH.she";
-}
-
-std::string signaturePageProblemMessage(std::string_view why) {
-    return "无法打开个性签名大全窗口：" + std::string(why) + "\n\n程序照常运行，小尾巴不受影响。";
 }
 
 std::string programFolderProblemMessage() {
@@ -90,6 +81,8 @@ std::string skinNotLoadedMessage(std::string_view why) {
 }
 
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems) {
+    if (problems.empty())
+        return {};
     std::string text = "以下文件没有保存，原来的文件保持不变：\n";
     for (const auto& p : problems)
         text += "\n" + shownPath(p.path) + "\n原因：" + p.reason + "\n";

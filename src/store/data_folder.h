@@ -1,6 +1,8 @@
 #pragma once
 // The data folder, beside the program or in the user's data home, the files in it, and the words
 // the user reads when one of them cannot be read or written.
+#include "base/file_problem.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,11 +10,6 @@
 #include <vector>
 
 namespace tail {
-
-struct FileProblem {
-    std::string path; // UTF-8
-    std::string reason;
-};
 
 // The program's folder followed by "/brisvan".
 std::string dataFolderOf(std::string_view programFolder);
@@ -26,8 +23,6 @@ std::string chooseDataFolder(std::string_view programFolder,
 // the one beside the program, otherwise the program folder's "skin", where an
 // installed program keeps them.
 std::string skinFolderFor(std::string_view programFolder, std::string_view dataFolder);
-// The path as the desktop writes it (backslashes on Windows).
-std::string shownPath(std::string_view path);
 // xinglu1.txt to xinglu3.txt, for slots 1 to 3.
 std::string tailFilePath(std::string_view dataFolder, int slot);
 // brisvan.ini.
@@ -40,8 +35,6 @@ std::string skinFilePath(std::string_view dataFolder);
 std::string programFolderProblemMessage();
 // A tail file that exists but cannot be read: the program does not start.
 std::string loadProblemMessage(const FileProblem& problem);
-// The signature page window could not be opened.
-std::string signaturePageProblemMessage(std::string_view why);
 // Why a slot's text was not saved: its file would be `bytes` long, more than the
 // next start reads.
 std::string tailTooLargeReason(std::uintmax_t bytes);
@@ -53,7 +46,7 @@ std::string pasteInTooLargeMessage(int slot);
 std::string dataFolderNotWritableMessage(std::string_view folder, std::string_view reason);
 // The skin library could not be loaded: the windows keep the desktop's own look.
 std::string skinNotLoadedMessage(std::string_view why);
-// Files that could not be written at the close, all in one message.
+// Files that could not be written at the close, all in one message; "" for none.
 std::string saveProblemsMessage(const std::vector<FileProblem>& problems);
 
 } // namespace tail

@@ -1,10 +1,10 @@
 #include "store/options.h"
 
+#include "base/tail_slot.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "platform/os/profile.h"
 #include "platform/window_system.h"
-#include "slots/tail_slot.h"
 
 namespace tail {
 

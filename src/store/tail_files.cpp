@@ -1,10 +1,10 @@
 #include "store/tail_files.h"
 
+#include "base/tail_slot.h"
 #include "platform/os/codepage.h"
 #include "platform/os/file_io.h"
 #include "platform/os/utf8.h"
 #include "platform/window_system.h"
-#include "slots/tail_slot.h"
 
 namespace tail {
 

@@ -12,14 +12,14 @@ namespace {
 // Longer than any address a browser takes; a value that fills it may be cut.
 constexpr std::size_t kBufferBytes = 4096;
 
-void readAddress(const std::string& path, const char* key, std::string& address) {
+void readAddress(const std::string& path, const char* key, WebAddress& address) {
     std::vector<char> buffer(kBufferBytes, '\0');
     const std::size_t n = profile::getString("web", key, "", buffer.data(), buffer.size(), path);
     if (n == 0 || n >= kBufferBytes - 1)
         return;
-    auto value = codepage::toUtf8(std::string_view(buffer.data(), n));
-    if (value && isWebAddress(*value))
-        address = std::move(*value);
+    const auto value = codepage::toUtf8(std::string_view(buffer.data(), n));
+    if (auto checked = value ? WebAddress::parse(*value) : std::nullopt)
+        address = std::move(*checked);
 }
 
 } // namespace

@@ -188,8 +188,10 @@ TYPED_TEST_P(WindowSystemCases, NamesTheTableLacksAreErrors) {
     EXPECT_THROW(w.setFocus("Label1"), std::out_of_range);
     EXPECT_THROW(w.popupMenu("Command1"), std::out_of_range);
     EXPECT_THROW(w.popupMenu("Menu1a"), std::out_of_range);
-    EXPECT_THROW(w.navigate("Label1", "https://example.org/"), std::out_of_range);
-    EXPECT_THROW(w.navigate("Nothing", "https://example.org/"), std::out_of_range);
+    EXPECT_THROW(w.navigate("Label1", WebAddress::parse("https://example.org/").value()),
+                 std::out_of_range);
+    EXPECT_THROW(w.navigate("Nothing", WebAddress::parse("https://example.org/").value()),
+                 std::out_of_range);
 }
 
 TYPED_TEST_P(WindowSystemCases, TextsAndCaptions) {
@@ -500,9 +502,10 @@ TYPED_TEST_P(WindowSystemCases, AWindowWithABrowserOffersOnlyItsPage) {
     EXPECT_THROW(w.setEnabled("Command1", false), std::logic_error);
     EXPECT_THROW(w.setFocus("Command1"), std::logic_error);
     EXPECT_THROW(w.text("Nothing"), std::out_of_range);
-    EXPECT_THROW(w.navigate("Command1", "https://example.org/"), std::out_of_range);
+    EXPECT_THROW(w.navigate("Command1", WebAddress::parse("https://example.org/").value()),
+                 std::out_of_range);
     EXPECT_FALSE(w.addTrayIcon("tip"));
-    w.navigate("WebBrowser1", "https://example.org/");
+    w.navigate("WebBrowser1", WebAddress::parse("https://example.org/").value());
     w.close();
     w.close();
     EXPECT_EQ(page.unloads, 1);

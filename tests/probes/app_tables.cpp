@@ -17,11 +17,11 @@
 // each slot's key and its controls by role, so that a test clicks "slot 1's paste-in
 // button" rather than a control name it would have to keep in step with the program.
 #include "app_title.h"
+#include "base/tail_slot.h"
 #include "forms/form1_def.h"
 #include "forms/form_list.h"
 #include "platform/desktop.h"
 #include "platform/os/file_io.h"
-#include "slots/tail_slot.h"
 #include "store/data_folder.h"
 #include "store/tail_files.h"
 

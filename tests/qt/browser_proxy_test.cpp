@@ -1,12 +1,10 @@
 // Windows with a browser run in the browser helper: here the helper is a shell
 // script that records its input and answers as the real one does.
 #include "platform/x11/qt_window_system.h"
-#include "store/data_folder.h"
 #include "temp_folder.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -49,7 +47,7 @@ struct PageHandler : WindowHandler {
     std::vector<std::string> events;
     void onLoad(Window& w) override {
         window = &w;
-        w.navigate("WebBrowser1", kAddress);
+        w.navigate("WebBrowser1", WebAddress::parse(kAddress).value());
     }
     void onUnload() override {
         events.push_back("unload");
@@ -59,6 +57,10 @@ struct PageHandler : WindowHandler {
         events.push_back("click " + std::string(c));
         if (c == "Command1")
             window->close();
+    }
+    // The window is still loaded while the handler tells of the end.
+    void onBrowserEnded(std::string_view why) override {
+        events.push_back("ended " + std::string(why) + (window ? "" : " after the unload"));
     }
     void onResize() override {
         const char* names[] = {"normal", "minimised", "hidden"};
@@ -138,7 +140,7 @@ TEST_F(BrowserProxyTest, TheStateAndPlaceAreTheHelpersLastReport) {
     EXPECT_EQ(w.state(), WindowState::Minimised);
 }
 
-TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTheMessage) {
+TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTheHandler) {
     struct Case {
         const char* name;
         const char* answers;
@@ -159,20 +161,13 @@ TEST_F(BrowserProxyTest, AHelperThatEndsUnaskedIsToldOnceAndTheWindowGoesAfterTh
         helper(c.answers, c.interpreter);
         testing::internal::CaptureStderr();
         windows.load(kBrowserWindow, page).show();
-        if (c.told) {
-            ASSERT_TRUE(waitFor([&] { return !messageBoxes().empty(); }));
-            const std::vector<QMessageBox*> boxes = messageBoxes();
-            ASSERT_EQ(boxes.size(), 1u) << "told once";
-            EXPECT_EQ(boxes[0]->text().toStdString(),
-                      signaturePageProblemMessage(std::string("网页辅助程序 helper ") + c.told));
-            EXPECT_EQ(boxes[0]->windowTitle(), QStringLiteral("test"));
-            EXPECT_TRUE(page.window) << "the window goes once the message is read";
-            boxes[0]->button(QMessageBox::Ok)->click();
-        }
         EXPECT_TRUE(waitFor([&] { return !page.window; }));
-        EXPECT_EQ(page.events, std::vector<std::string>{"unload"});
+        std::vector<std::string> expected{"unload"};
+        if (c.told)
+            expected.insert(expected.begin(), std::string("ended 网页辅助程序 helper ") + c.told);
+        EXPECT_EQ(page.events, expected) << "told once, before the unload";
         QCoreApplication::processEvents();
-        EXPECT_TRUE(messageBoxes().empty());
+        EXPECT_TRUE(messageBoxes().empty()) << "the handler tells the user";
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("secret"), std::string::npos) << err;
     }
@@ -184,8 +179,8 @@ TEST_F(BrowserProxyTest, TheOtherControlsLiveInTheHelper) {
     EXPECT_THROW(w.text("Command1"), std::logic_error);
     EXPECT_THROW(w.setEnabled("Command1", false), std::logic_error);
     EXPECT_THROW(w.text("Nothing"), std::out_of_range);
-    EXPECT_THROW(w.navigate("Command1", kAddress), std::out_of_range);
-    EXPECT_THROW(w.navigate("Nothing", kAddress), std::out_of_range);
+    EXPECT_THROW(w.navigate("Command1", WebAddress::parse(kAddress).value()), std::out_of_range);
+    EXPECT_THROW(w.navigate("Nothing", WebAddress::parse(kAddress).value()), std::out_of_range);
 }
 
 } // namespace

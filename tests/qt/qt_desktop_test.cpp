@@ -17,7 +17,8 @@ namespace {
 // Off screen Qt holds the clipboard itself, so the read is answered at once.
 std::optional<std::string> readNow(X11Desktop& desktop) {
     std::optional<ClipboardText> answer;
-    EXPECT_EQ(desktop.readClipboardText([&](ClipboardText text) { answer = std::move(text); }),
+    EXPECT_EQ(desktop.clipboard.readClipboardText(
+                  1'000'000, [&](ClipboardText text) { answer = std::move(text); }),
               nullptr);
     EXPECT_TRUE(answer.has_value()) << "answered at once";
     if (!answer || answer->status != ClipboardText::Status::Text)
@@ -61,18 +62,18 @@ TEST(X11Desktop, SlotTextsGoOnTheClipboardWithLfAndComeBackWithCrLf) {
         {"emoji 😀\r\nend", "emoji 😀\nend"},
     };
     for (const auto& c : cases) {
-        desktop.setClipboardText(c.slot);
+        desktop.clipboard.setClipboardText(c.slot);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.on) << c.slot;
     }
     // The program's own text read back is the slot's text again.
-    desktop.setClipboardText("第一行\r\n第二行");
+    desktop.clipboard.setClipboardText("第一行\r\n第二行");
     EXPECT_EQ(readNow(desktop), "第一行\r\n第二行");
 }
 
 TEST(X11Desktop, TheProgramFolderIsTheExecutablesFolderAsBytes) {
     X11Keyboard keyboard;
     X11Desktop desktop(keyboard);
-    EXPECT_EQ(desktop.programFolder(),
+    EXPECT_EQ(desktop.folders.programFolder(),
               std::filesystem::read_symlink("/proc/self/exe").parent_path().native());
 }
 

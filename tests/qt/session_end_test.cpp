@@ -26,7 +26,7 @@ class SessionEndTest : public ::testing::Test {
     Program program{desktop, windows};
     SessionEnd sessionEnd{{
         .closeAll = [this] { windows.closeAll(); },
-        .save = [this] { return program.form1().saveFiles(); },
+        .save = [this] { return saveProblemsMessage(program.form1().saveFiles()); },
         .tell = [this](const std::string& text) { desktop.messageBox(text, kAppTitle); },
     }};
     int interactionAsked = 0;

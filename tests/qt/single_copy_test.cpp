@@ -61,7 +61,7 @@ class SingleCopyTest : public ::testing::Test {
     const std::string data = home.utf8() + "/星鹿/brisvan";
     // The knocks the first copy heard, each with its answer, which the test gives.
     std::vector<std::function<void()>> knocks;
-    Desktop::AnotherStart hear = [this](std::function<void()> cameForward) {
+    DataFolderClaim::AnotherStart hear = [this](std::function<void()> cameForward) {
         knocks.push_back(std::move(cameForward));
     };
 
@@ -73,7 +73,8 @@ class SingleCopyTest : public ::testing::Test {
     std::future<bool> startElsewhere(std::chrono::milliseconds bound = kClaimWaitBound) {
         return std::async(std::launch::async, [this, bound] {
             SingleCopy later(bound);
-            return later.claim(data, [](auto) { ADD_FAILURE() << "a start that gave way"; });
+            return later.claimDataFolder(data,
+                                         [](auto) { ADD_FAILURE() << "a start that gave way"; });
         });
     }
     static bool ended(std::future<bool>& start) {
@@ -85,7 +86,7 @@ class SingleCopyTest : public ::testing::Test {
 
 TEST_F(SingleCopyTest, ALaterStartGivesWayOnceTheFirstCopyHasComeForward) {
     SingleCopy first;
-    ASSERT_TRUE(first.claim(data, hear));
+    ASSERT_TRUE(first.claimDataFolder(data, hear));
     for (std::size_t start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         std::future<bool> later = startElsewhere();
@@ -102,7 +103,7 @@ TEST_F(SingleCopyTest, ALaterStartGivesWayOnceTheFirstCopyHasComeForward) {
 
 TEST_F(SingleCopyTest, ACopyThatNeverAnswersIsKnockedOnceAndGivenUpAfterTheBound) {
     SingleCopy first;
-    ASSERT_TRUE(first.claim(data, hear));
+    ASSERT_TRUE(first.claimDataFolder(data, hear));
     std::future<bool> later = startElsewhere(std::chrono::milliseconds(500));
     ASSERT_TRUE(ended(later));
     EXPECT_FALSE(later.get()) << "it does not run beside the first copy";
@@ -111,11 +112,11 @@ TEST_F(SingleCopyTest, ACopyThatNeverAnswersIsKnockedOnceAndGivenUpAfterTheBound
 
 TEST_F(SingleCopyTest, CopiesOfOtherFoldersRunSideBySide) {
     SingleCopy a, b;
-    EXPECT_TRUE(a.claim(data, hear));
-    EXPECT_TRUE(b.claim(home.utf8() + "/other/brisvan", hear));
+    EXPECT_TRUE(a.claimDataFolder(data, hear));
+    EXPECT_TRUE(b.claimDataFolder(home.utf8() + "/other/brisvan", hear));
     // Bytes that are not UTF-8 (a GBK folder name) name a folder of their own.
     SingleCopy c;
-    EXPECT_TRUE(c.claim(home.utf8() + "/\xd0\xc7\xc2\xb9/brisvan", hear));
+    EXPECT_TRUE(c.claimDataFolder(home.utf8() + "/\xd0\xc7\xc2\xb9/brisvan", hear));
     QCoreApplication::processEvents();
     EXPECT_TRUE(knocks.empty());
 }
@@ -123,10 +124,10 @@ TEST_F(SingleCopyTest, CopiesOfOtherFoldersRunSideBySide) {
 TEST_F(SingleCopyTest, TheFolderIsFreeOnceTheCopyHasEnded) {
     {
         SingleCopy first;
-        ASSERT_TRUE(first.claim(data, hear));
+        ASSERT_TRUE(first.claimDataFolder(data, hear));
     }
     SingleCopy next;
-    EXPECT_TRUE(next.claim(data, hear));
+    EXPECT_TRUE(next.claimDataFolder(data, hear));
 }
 
 TEST_F(SingleCopyTest, AStartWhileTheFirstCopyIsNotYetListeningStillKnocks) {
@@ -144,7 +145,7 @@ TEST_F(SingleCopyTest, AStartWhileTheFirstCopyIsNotYetListeningStillKnocks) {
             ::close(fd);
     });
     SingleCopy second;
-    EXPECT_FALSE(second.claim(data, hear));
+    EXPECT_FALSE(second.claimDataFolder(data, hear));
     firstCopy.join();
     EXPECT_EQ(knock, 1) << "the knock arrived";
 }
@@ -204,7 +205,7 @@ TEST_F(SingleCopyTest, AStartTakesTheFolderOfACopyThatEndsInsteadOfAnswering) {
         });
         {
             SingleCopy next;
-            EXPECT_TRUE(next.claim(data, hear));
+            EXPECT_TRUE(next.claimDataFolder(data, hear));
             ending.join();
             EXPECT_EQ(moreKnocks, 0) << "one knock on each copy";
             std::future<bool> later = startElsewhere();
@@ -290,11 +291,11 @@ TEST_F(SingleCopyTest, OneClaimWhateverTheRuntimeFolderOfAStart) {
         knocks.clear();
         ::setenv("XDG_RUNTIME_DIR", runtime.utf8().c_str(), 1);
         X11Desktop first(keyboard), later(keyboard);
-        ASSERT_TRUE(first.claimDataFolder(data, hear));
+        ASSERT_TRUE(first.singleCopy.claimDataFolder(data, hear));
         c.before();
         std::future<bool> start = std::async(std::launch::async, [&] {
-            return later.claimDataFolder(data,
-                                         [](auto) { ADD_FAILURE() << "a start that gave way"; });
+            return later.singleCopy.claimDataFolder(
+                data, [](auto) { ADD_FAILURE() << "a start that gave way"; });
         });
         const bool knocked = heard(1);
         EXPECT_TRUE(knocked) << "the first copy hears the later start";
@@ -339,7 +340,7 @@ TEST_F(SingleCopyTest, AnotherUsersSocketOnTheNameIsPassedOver) {
     ::close(ready[0]);
     {
         SingleCopy first;
-        EXPECT_TRUE(first.claim(data, hear));
+        EXPECT_TRUE(first.claimDataFolder(data, hear));
         std::future<bool> later = startElsewhere();
         ASSERT_TRUE(heard(1));
         knocks[0]();

@@ -45,18 +45,7 @@ class Form1Test : public ::testing::Test, public MainWindowFixture {};
 
 TEST_F(Form1Test, HomepageButtonOpensTheHomepage) {
     win->click("Command1");
-    EXPECT_EQ(desktop.log, (Log{"open " + WebAddresses{}.homepage}));
-}
-
-TEST_F(Form1Test, HomepageThatIsNoWebAddressIsNotOpened) {
-    FakeDesktop d;
-    FakeWindowSystem ws;
-    const WebAddresses notWeb{.homepage = "file:///etc/passwd"};
-    Form1 form{d, ws, notWeb};
-    form.show(dataFolderOf(programFolder.utf8()));
-    d.log.clear();
-    ws.find("Form1")->click("Command1");
-    EXPECT_TRUE(d.log.empty());
+    EXPECT_EQ(desktop.log, (Log{"open " + WebAddresses{}.homepage.text()}));
 }
 
 TEST_F(Form1Test, SlotsStartEmptyAndUnticked) {

@@ -94,7 +94,6 @@ TEST_F(PersistenceTest, EditsSurviveARestartAndFilesDoNotGrow) {
         EXPECT_EQ(run->win->text("Text3"), "emoji 😀");
         EXPECT_EQ(run->win->value("Check1"), 0);
         EXPECT_EQ(run->win->value("Check2"), 1);
-        EXPECT_EQ(run->form.IniCheck2, "1");
         run->win->close();
         EXPECT_EQ(snapshot(), first);
     }
@@ -212,9 +211,9 @@ TEST_F(PersistenceTest, HomepageComesFromTheOptionsFileWhenItIsAWebAddress) {
         std::string opened;
     } cases[] = {
         {"[web]\r\nhomepage = https://example.org/home\r\n", "https://example.org/home"},
-        {"[web]\r\nhomepage=file:///etc/passwd\r\n", WebAddresses{}.homepage},
-        {"[web]\r\nhomepage=\r\n", WebAddresses{}.homepage},
-        {"[peizhi]\r\nCheck1=1\r\n", WebAddresses{}.homepage},
+        {"[web]\r\nhomepage=file:///etc/passwd\r\n", WebAddresses{}.homepage.text()},
+        {"[web]\r\nhomepage=\r\n", WebAddresses{}.homepage.text()},
+        {"[peizhi]\r\nCheck1=1\r\n", WebAddresses{}.homepage.text()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);

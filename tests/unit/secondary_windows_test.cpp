@@ -61,8 +61,8 @@ TEST(Splash, ShowsAloneThenHandsOverToTheMainWindow) {
     // Clicks open the homepage each time; the splash stays and its timer goes on.
     s.splash()->click("Image1");
     s.splash()->click("Image1");
-    EXPECT_EQ(s.desktop.log,
-              (Log{"open " + WebAddresses{}.homepage, "open " + WebAddresses{}.homepage}));
+    EXPECT_EQ(s.desktop.log, (Log{"open " + WebAddresses{}.homepage.text(),
+                                  "open " + WebAddresses{}.homepage.text()}));
     EXPECT_TRUE(s.splash()->timerRunning("Timer1"));
     EXPECT_EQ(s.main(), nullptr);
 
@@ -135,12 +135,15 @@ TEST(Links, OnlyWebAddressesAreOpenedOrNavigated) {
         const char* ini;
         std::string homepage, forum, signature; // what is opened; "" for nothing
     } cases[] = {
-        {"", WebAddresses{}.homepage, WebAddresses{}.forum, WebAddresses{}.signature},
+        {"", WebAddresses{}.homepage.text(), WebAddresses{}.forum.text(),
+         WebAddresses{}.signature.text()},
         {"[web]\r\nforum=https://forum.example.org/p\r\nsignature=http://127.0.0.1:8080/s?a=1\r\n",
-         WebAddresses{}.homepage, "https://forum.example.org/p", "http://127.0.0.1:8080/s?a=1"},
+         WebAddresses{}.homepage.text(), "https://forum.example.org/p",
+         "http://127.0.0.1:8080/s?a=1"},
         {"[web]\r\nhomepage=javascript:alert(1)\r\nforum=file:///etc/passwd\r\n"
          "signature=C:\\Windows\\notepad.exe\r\n",
-         WebAddresses{}.homepage, WebAddresses{}.forum, WebAddresses{}.signature},
+         WebAddresses{}.homepage.text(), WebAddresses{}.forum.text(),
+         WebAddresses{}.signature.text()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -250,6 +253,19 @@ TEST(SecondaryWindows, ASignaturePageThatCannotBeShownLeavesTheProgramRunning) {
     s.windows.canCreateBrowser = true;
     main.click("Command2");
     EXPECT_NE(s.windows.find("Form4"), nullptr) << "a later try may work";
+}
+
+// On Linux the page runs in the browser helper, which may end under it.
+TEST(SecondaryWindows, ASignaturePageWhoseBrowserEndsIsToldOf) {
+    Started s;
+    FakeWindow& main = s.handOver();
+    main.click("Command2");
+    ASSERT_NE(s.windows.find("Form4"), nullptr);
+    s.desktop.log.clear();
+    s.program.form1().form4().onBrowserEnded("网页辅助程序 xinglu-tail-web 意外退出");
+    EXPECT_EQ(s.desktop.log, Log{"message [" + std::string(kAppTitle) +
+                                 "] 无法打开个性签名大全窗口：网页辅助程序 xinglu-tail-web "
+                                 "意外退出\n\n程序照常运行，小尾巴不受影响。"});
 }
 
 TEST(SecondaryWindows, AnotherStartDuringTheSplashChangesNothing) {

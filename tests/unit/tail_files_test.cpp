@@ -284,23 +284,23 @@ TEST(TailFileBadInput, FileOverTheSizeLimitIsNotRead) {
     EXPECT_EQ(readFile(path, 1000).bytes.size(), 1000u);
 }
 
-TEST(TailFileBadInput, RandomBytesNeverCrash) {
-    std::string bytes;
+// What is saved reads back, for texts made at random of the pieces users type: line
+// ends (a CR only before an LF, as a text box keeps it), Chinese, symbols outside
+// the code page, characters of the private-use area, tabs and blanks.
+TEST(TailFileRoundTrip, RandomTextsReadBackAfterASave) {
+    constexpr std::string_view kPieces[] = {"a",  "Z",  " ", "\t", "\r\n",   "\n",
+                                            "中", "文", "😀", "€",  "\uE000", "\uF8F5"};
     unsigned x = 12345;
-    for (int i = 0; i < 200000; ++i) {
+    const auto next = [&x] {
         x = x * 1103515245u + 12345u;
-        bytes += static_cast<char>(x >> 16);
-    }
-    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{7}, bytes.size()}) {
-        std::string reason;
+        return x >> 16;
+    };
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (unsigned n = next() % 40; n > 0; --n)
+            text += kPieces[next() % std::size(kPieces)];
         for (unsigned page : {kGbk, kUtf8})
-            (void)decodeTailFile(std::string_view(bytes).substr(0, cut), page, reason);
-        std::string noNul = bytes.substr(0, cut);
-        for (char& c : noNul)
-            if (c == '\0')
-                c = ' ';
-        for (unsigned page : {kGbk, kUtf8})
-            (void)decodeTailFile(noNul, page, reason);
+            EXPECT_EQ(visible(load(encodeTailFile(text, page), page)), visible(text)) << page;
     }
 }
 

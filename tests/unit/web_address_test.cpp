@@ -1,4 +1,4 @@
-#include "store/web_address.h"
+#include "base/web_address.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,13 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
         {"-a https://example.com", false}, {"https://example.com/a b", false},
         {"https://example.com/\n", false}, {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isWebAddress(c.url), c.ok) << c.url;
+    for (const auto& c : cases) {
+        const std::optional<WebAddress> parsed = WebAddress::parse(c.url);
+        EXPECT_EQ(parsed.has_value(), c.ok) << c.url;
+        if (parsed) {
+            EXPECT_EQ(parsed->text(), c.url) << "kept as written";
+        }
+    }
 }
 
 } // namespace

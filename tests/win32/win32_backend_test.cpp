@@ -4,7 +4,6 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_window_system.h"
 #include "platform/win32/window_process.h"
-#include "store/tail_files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +24,9 @@
 
 namespace tail {
 namespace {
+
+// A limit no test's clipboard text comes near.
+constexpr std::size_t kAnySize = 1'000'000;
 
 TEST(Wide, ExactNarrowingRefusesALoneSurrogate) {
     const std::pair<std::wstring, std::optional<std::string>> cases[] = {
@@ -98,7 +100,7 @@ TEST(Win32DesktopTest, ProgramFolderIsTheExesFolder) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::string exe = win32::narrow(path);
-    const std::string folder = desktop.programFolder().value_or("");
+    const std::string folder = desktop.folders.programFolder().value_or("");
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '\\');
     EXPECT_EQ(exe.substr(0, exe.find_last_of('\\')), folder);
@@ -108,16 +110,17 @@ TEST(Win32DesktopTest, AKeyIsTakenByOneProgramAtATime) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     auto first = std::make_unique<Win32Desktop>(instance);
     Win32Desktop second(instance);
-    EXPECT_TRUE(first->takeKey(HotKey::F10, true));
-    EXPECT_TRUE(first->takeKey(HotKey::F10, true)) << "taken already";
-    EXPECT_FALSE(second.takeKey(HotKey::F10, true)) << "another has it";
-    EXPECT_TRUE(second.takeKey(HotKey::F9, true)) << "another key is free";
-    EXPECT_TRUE(first->takeKey(HotKey::F10, false));
-    EXPECT_TRUE(second.takeKey(HotKey::F10, true)) << "given back";
-    EXPECT_TRUE(second.takeKey(HotKey::F10, false));
-    ASSERT_TRUE(first->takeKey(HotKey::F10, true));
+    EXPECT_TRUE(first->keys.takeKey(HotKey::F10, true));
+    EXPECT_TRUE(first->keys.takeKey(HotKey::F10, true)) << "taken already";
+    EXPECT_FALSE(second.keys.takeKey(HotKey::F10, true)) << "another has it";
+    EXPECT_TRUE(second.keys.takeKey(HotKey::F9, true)) << "another key is free";
+    EXPECT_TRUE(first->keys.takeKey(HotKey::F10, false));
+    EXPECT_TRUE(second.keys.takeKey(HotKey::F10, true)) << "given back";
+    EXPECT_TRUE(second.keys.takeKey(HotKey::F10, false));
+    ASSERT_TRUE(first->keys.takeKey(HotKey::F10, true));
     first.reset();
-    EXPECT_TRUE(second.takeKey(HotKey::F10, true)) << "a program that ends gives its keys back";
+    EXPECT_TRUE(second.keys.takeKey(HotKey::F10, true))
+        << "a program that ends gives its keys back";
 }
 
 // In front of a window of higher rights Raw Input tells nothing, while a key the
@@ -127,32 +130,32 @@ TEST(Win32DesktopTest, AKeyIsTakenByOneProgramAtATime) {
 TEST(Win32DesktopTest, ATakenKeysMessageTellsOfAPressRawInputDidNot) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     std::vector<HotKeyPress> presses;
-    desktop.onHotKeyDown([&](const HotKeyPress& press) { presses.push_back(press); });
-    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"XingluTailDesktop", nullptr);
+    desktop.keys.onHotKeyDown([&](const HotKeyPress& press) { presses.push_back(press); });
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"XingluTailKeys", nullptr);
     ASSERT_TRUE(window);
     for (int message = 0; message < 3; ++message) // the press, then the held key's repeats
         SendMessageW(window, WM_HOTKEY, VK_F10, MAKELPARAM(0, VK_F10));
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].key, HotKey::F10);
     EXPECT_FALSE(presses[0].withModifier) << "only the key alone is taken";
-    EXPECT_EQ(desktop.keyState(HotKey::F10) & 0x0001, 0x0001) << "pressed since";
+    EXPECT_EQ(desktop.keys.keyState(HotKey::F10) & 0x0001, 0x0001) << "pressed since";
 }
 
 TEST(Win32DesktopTest, AClipboardWithoutTextGivesAnEmptyText) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
-    ASSERT_EQ(desktop.setClipboardText("x"), ClipboardSet::Done);
+    ASSERT_EQ(desktop.clipboard.setClipboardText("x"), ClipboardSet::Done);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
-    EXPECT_EQ(desktop.clipboardText(), ClipboardText{});
+    EXPECT_EQ(desktop.clipboard.clipboardText(kAnySize), ClipboardText{});
 }
 
-// A UTF-16 unit takes a byte of a tail file at least: more of them than a tail file
-// holds bytes make a text the next start would refuse, never converted. Just
-// below that, the text is read.
-TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarge) {
+// A character takes a UTF-16 unit at least: a text of more units than the reader
+// takes characters is never converted. At the limit, the text is read.
+TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanTheReaderTakesIsTooLarge) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
-    for (const std::size_t units : {std::size_t(kMaxTailFileBytes), kMaxTailFileBytes + 1}) {
+    constexpr std::size_t kMost = 100'000;
+    for (const std::size_t units : {kMost, kMost + 1}) {
         const std::wstring text = std::wstring(units - 1, L'a') + L"\n";
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
@@ -162,8 +165,8 @@ TEST(Win32DesktopTest, AClipboardTextOfMoreUnitsThanATailFileHoldsBytesIsTooLarg
         GlobalUnlock(h);
         EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, h));
         CloseClipboard();
-        const ClipboardText read = desktop.clipboardText();
-        if (units > kMaxTailFileBytes) {
+        const ClipboardText read = desktop.clipboard.clipboardText(kMost);
+        if (units > kMost) {
             EXPECT_EQ(read.status, ClipboardText::Status::TooLarge);
             EXPECT_TRUE(read.text.empty());
         } else {
@@ -183,8 +186,8 @@ std::string ownProgramFile() {
 
 TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
-    ASSERT_EQ(desktop.setClipboardText("x"), ClipboardSet::Done);
-    EXPECT_EQ(desktop.clipboardHolder(), "") << "nobody holds it open";
+    ASSERT_EQ(desktop.clipboard.setClipboardText("x"), ClipboardSet::Done);
+    EXPECT_EQ(desktop.clipboard.clipboardHolder(), "") << "nobody holds it open";
     // Another thread, with a window of its own, stands for another program.
     struct Holder {
         HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -208,9 +211,9 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
         &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, 10000);
     ASSERT_TRUE(holder.open);
-    EXPECT_EQ(desktop.clipboardText().status, ClipboardText::Status::Busy);
-    EXPECT_EQ(desktop.setClipboardText("y"), ClipboardSet::Busy);
-    EXPECT_EQ(desktop.clipboardHolder(), ownProgramFile());
+    EXPECT_EQ(desktop.clipboard.clipboardText(kAnySize).status, ClipboardText::Status::Busy);
+    EXPECT_EQ(desktop.clipboard.setClipboardText("y"), ClipboardSet::Busy);
+    EXPECT_EQ(desktop.clipboard.clipboardHolder(), ownProgramFile());
     SetEvent(holder.release);
     // Messages are handled meanwhile: the holder's close tells the clipboard's owner.
     while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
@@ -221,7 +224,7 @@ TEST(Win32DesktopTest, AClipboardHeldOpenElsewhereIsBusyAndItsHolderNamed) {
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CloseHandle(holder.release);
-    EXPECT_EQ(desktop.clipboardText().text, "x");
+    EXPECT_EQ(desktop.clipboard.clipboardText(kAnySize).text, "x");
 }
 
 // A folder of its own per test run: claims are machine-wide.
@@ -260,20 +263,21 @@ class OtherCopy {
         if (onKnock_ == OnKnock::Killed) {
             // Dies holding the claim: no window is left to knock on, and the claim is
             // abandoned when the thread ends.
-            const std::wstring name = L"Local\\" + Win32Desktop::claimName(folder_);
+            const std::wstring name = L"Local\\" + Win32SingleCopy::claimName(folder_);
             claimed = CreateMutexW(nullptr, TRUE, name.c_str()) != nullptr;
             SetEvent(ready_);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             return;
         }
         Win32Desktop desktop(GetModuleHandleW(nullptr));
-        claimed = desktop.claimDataFolder(folder_, [this](std::function<void()> cameForward) {
-            ++knocks;
-            if (onKnock_ == OnKnock::Answer)
-                cameForward();
-            else
-                PostQuitMessage(0); // its end lets the claim go
-        });
+        claimed =
+            desktop.singleCopy.claimDataFolder(folder_, [this](std::function<void()> cameForward) {
+                ++knocks;
+                if (onKnock_ == OnKnock::Answer)
+                    cameForward();
+                else
+                    PostQuitMessage(0); // its end lets the claim go
+            });
         SetEvent(ready_);
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             DispatchMessageW(&msg);
@@ -290,8 +294,8 @@ class OtherCopy {
 bool startWhileRunning(const std::string& folder) {
     std::future<bool> start = std::async(std::launch::async, [folder] {
         Win32Desktop later(GetModuleHandleW(nullptr));
-        return later.claimDataFolder(folder,
-                                     [](auto) { ADD_FAILURE() << "a start that gave way"; });
+        return later.singleCopy.claimDataFolder(
+            folder, [](auto) { ADD_FAILURE() << "a start that gave way"; });
     });
     while (start.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         MSG msg;
@@ -312,18 +316,18 @@ TEST(Win32DataFolderClaim, ASecondStartGivesWayOnceTheFirstHasComeForward) {
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     for (int start = 1; start <= 2; ++start) {
         Win32Desktop second(instance);
-        EXPECT_FALSE(second.claimDataFolder(other + "\\", [](auto) { ADD_FAILURE(); }))
+        EXPECT_FALSE(second.singleCopy.claimDataFolder(other + "\\", [](auto) { ADD_FAILURE(); }))
             << "the same folder, written another way";
         EXPECT_EQ(first->knocks, start);
     }
 
     Win32Desktop elsewhere(instance);
-    EXPECT_TRUE(elsewhere.claimDataFolder(uniqueFolder("brisvan2"), [](auto) {}))
+    EXPECT_TRUE(elsewhere.singleCopy.claimDataFolder(uniqueFolder("brisvan2"), [](auto) {}))
         << "another folder runs on its own";
 
     first.reset(); // the first copy ends: the folder is free again
     Win32Desktop third(instance);
-    EXPECT_TRUE(third.claimDataFolder(folder, [](auto) {}));
+    EXPECT_TRUE(third.singleCopy.claimDataFolder(folder, [](auto) {}));
 }
 
 // The copy that has the folder is ending when a later start knocks: that start
@@ -337,7 +341,7 @@ TEST(Win32DataFolderClaim, AStartTakesTheClaimOfACopyThatEndsInsteadOfAnswering)
         ASSERT_TRUE(ending.claimed);
         Win32Desktop next(instance);
         int knocks = 0;
-        EXPECT_TRUE(next.claimDataFolder(folder, [&](std::function<void()> cameForward) {
+        EXPECT_TRUE(next.singleCopy.claimDataFolder(folder, [&](std::function<void()> cameForward) {
             ++knocks;
             cameForward();
         }));
@@ -363,7 +367,7 @@ std::string unixPathOf(const std::wstring& path) {
 TEST(Win32DataFolderClaim, OneFolderOneNameHoweverItIsWritten) {
     // FNV-1a 64 of the UTF-16 units of "c:\tail\brisvan": the name every version uses
     // for a folder written as the file system names it.
-    EXPECT_EQ(Win32Desktop::claimName("C:\\Tail\\brisvan"), L"xinglu-tail-d8d849d7ffc5c0af");
+    EXPECT_EQ(Win32SingleCopy::claimName("C:\\Tail\\brisvan"), L"xinglu-tail-d8d849d7ffc5c0af");
 
     const std::string base = uniqueFolder("");
     const std::string root = base + "Long Folder Name";
@@ -400,18 +404,18 @@ TEST(Win32DataFolderClaim, OneFolderOneNameHoweverItIsWritten) {
     };
     EXPECT_NE(win32::narrow(shortRoot), root) << "Wine gives long names short ones";
     EXPECT_FALSE(onZ.empty()) << "under Wine";
-    const std::wstring before = Win32Desktop::claimName(data);
+    const std::wstring before = Win32SingleCopy::claimName(data);
     for (const char* state : {"before the folder exists", "after it was made"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(state) + ": " + c.what);
             if (c.b.empty())
                 continue;
-            EXPECT_EQ(Win32Desktop::claimName(c.a) == Win32Desktop::claimName(c.b), c.same)
+            EXPECT_EQ(Win32SingleCopy::claimName(c.a) == Win32SingleCopy::claimName(c.b), c.same)
                 << c.a << " | " << c.b;
         }
         CreateDirectoryW(win32::widen(data).c_str(), nullptr);
     }
-    EXPECT_EQ(Win32Desktop::claimName(data), before) << "the name it had before it was made";
+    EXPECT_EQ(Win32SingleCopy::claimName(data), before) << "the name it had before it was made";
     RemoveDirectoryW(win32::widen(data).c_str());
     RemoveDirectoryW(win32::widen(root).c_str());
     RemoveDirectoryW(win32::widen(base).c_str());
@@ -420,8 +424,8 @@ TEST(Win32DataFolderClaim, OneFolderOneNameHoweverItIsWritten) {
 TEST(Win32DesktopTest, ClipboardHoldsTheTextPutOnIt) {
     Win32Desktop desktop(GetModuleHandleW(nullptr));
     for (std::string text : {"星鹿仔\r\n第二行\r\n", "x"}) {
-        ASSERT_EQ(desktop.setClipboardText(text), ClipboardSet::Done);
-        EXPECT_EQ(desktop.clipboardText().text, text); // rendered on request
+        ASSERT_EQ(desktop.clipboard.setClipboardText(text), ClipboardSet::Done);
+        EXPECT_EQ(desktop.clipboard.clipboardText(kAnySize).text, text); // rendered on request
     }
 }
 

@@ -243,13 +243,14 @@ TEST_F(Win32BrowserWindow, SitsInItsPanelWhichCutsItsLeftStrip) {
     EXPECT_EQ(r.right - r.left, 200);
     EXPECT_EQ(r.bottom - r.top, 200);
     EXPECT_TRUE(GetWindow(browser, GW_CHILD)) << "the control's own window fills it";
-    EXPECT_THROW(window_->navigate("Picture1", "http://127.0.0.1/"), std::out_of_range);
+    EXPECT_THROW(window_->navigate("Picture1", WebAddress::parse("http://127.0.0.1/").value()),
+                 std::out_of_range);
 }
 
 TEST_F(Win32BrowserWindow, NavigateReturnsAtOnceAndThePageIsRequested) {
     PageServer server;
     window_->show();
-    window_->navigate("WebBrowser1", server.url());
+    window_->navigate("WebBrowser1", WebAddress::parse(server.url()).value());
     EXPECT_EQ(server.requests(), 0) << "the page loads once navigate has returned";
     ASSERT_TRUE(pumpUntil([&] { return server.requests() > 0; }, 15000)) << "no request came";
     EXPECT_EQ(server.firstLine().rfind("GET /page HTTP/1.", 0), 0u) << server.firstLine();

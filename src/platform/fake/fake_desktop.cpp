@@ -1,7 +1,6 @@
 #include "platform/fake/fake_desktop.h"
 
 #include "platform/os/utf8.h"
-#include "store/tail_files.h"
 
 #include <utility>
 
@@ -9,8 +8,8 @@ namespace tail {
 
 namespace {
 
-std::map<std::string, Desktop::AnotherStart, std::less<>>& claims() {
-    static std::map<std::string, Desktop::AnotherStart, std::less<>> all;
+std::map<std::string, DataFolderClaim::AnotherStart, std::less<>>& claims() {
+    static std::map<std::string, DataFolderClaim::AnotherStart, std::less<>> all;
     return all;
 }
 
@@ -96,7 +95,8 @@ class FakeClipboardRead : public ClipboardRead {
 
 } // namespace
 
-std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(ClipboardReader done) {
+std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(std::uintmax_t mostCharacters,
+                                                              ClipboardReader done) {
     using Status = ClipboardText::Status;
     // Held open, it is refused at once, as Windows refuses an open.
     if (clipboardBusyTimes > 0) {
@@ -111,7 +111,7 @@ std::unique_ptr<ClipboardRead> FakeDesktop::readClipboardText(ClipboardReader do
     const std::string text = clipboard.value_or("");
     if (clipboardUnreadable)
         answer.status = Status::Unreadable;
-    else if (utf8::characters(text) > kMaxTailFileBytes)
+    else if (utf8::characters(text) > mostCharacters)
         answer.status = Status::TooLarge;
     else
         answer.text = text;
@@ -196,8 +196,8 @@ std::unique_ptr<SkinLibrary> FakeDesktop::loadSkinLibrary(std::string_view path,
     return std::make_unique<FakeSkinLibrary>(log);
 }
 
-void FakeDesktop::openUrl(std::string_view url) {
-    log.push_back("open " + std::string(url));
+void FakeDesktop::openUrl(const WebAddress& url) {
+    log.push_back("open " + url.text());
 }
 
 void FakeDesktop::messageBox(std::string_view text, std::string_view caption) {

@@ -20,7 +20,14 @@ struct FakePress {
     bool modifier = false;
 };
 
-class FakeDesktop : public Desktop {
+// Every part of the desktop in one object, so that one log tells their calls in order.
+class FakeDesktop : public Keys,
+                    public Clipboard,
+                    public Injection,
+                    public Shell,
+                    public Folders,
+                    public SkinLoader,
+                    public DataFolderClaim {
   public:
     FakeDesktop() = default;
     // Gives up the data folders it claimed.
@@ -82,12 +89,13 @@ class FakeDesktop : public Desktop {
     }
     WindowId focusedWindow() override { return focus; }
     ClipboardSet setClipboardText(std::string_view text) override;
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
+    std::unique_ptr<ClipboardRead> readClipboardText(std::uintmax_t mostCharacters,
+                                                     ClipboardReader done) override;
     std::string clipboardHolder() override { return clipboardHeldBy; }
     bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
     bool onPasteFetched(std::function<void()> fetched) override;
-    void openUrl(std::string_view url) override;
+    void openUrl(const WebAddress& url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
     std::optional<std::string> programFolder() override { return folder; }
     std::optional<std::string> userDataHome() override { return dataHome; }

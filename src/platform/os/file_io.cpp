@@ -92,6 +92,11 @@ fs::path pathFromUtf8(std::string_view utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::string shownPath(std::string_view path) {
+    const std::u8string s = pathFromUtf8(path).make_preferred().u8string();
+    return std::string(s.begin(), s.end());
+}
+
 std::string describeError(const std::error_code& error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
         return "没有权限";

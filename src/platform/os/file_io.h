@@ -12,6 +12,8 @@
 namespace tail {
 
 std::filesystem::path pathFromUtf8(std::string_view utf8);
+// The path as the desktop writes it (backslashes on Windows).
+std::string shownPath(std::string_view path);
 
 // Why a file operation failed, in words for the user.
 std::string describeError(const std::error_code& error);

@@ -1,11 +1,9 @@
 #include "platform/x11/qt_browser_proxy.h"
 
 #include "platform/x11/qt_window_system.h"
-#include "store/data_folder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -78,10 +76,6 @@ BrowserProxyWindow::BrowserProxyWindow(QtWindowSystem& system, const WindowDef& 
 BrowserProxyWindow::~BrowserProxyWindow() {
     if (helper_)
         letEnd(helper_);
-    if (message_) { // the window was closed under it: it has nothing left to tell
-        QObject::disconnect(message_, nullptr, nullptr, nullptr);
-        delete message_.data();
-    }
 }
 
 void BrowserProxyWindow::unreachable() {
@@ -166,20 +160,14 @@ void BrowserProxyWindow::helperEnded(const char* why, const std::string& toldWhy
     }
     std::fprintf(stderr, "xinglu-tail: the browser helper for %.*s %s\n",
                  static_cast<int>(def().name.size()), def().name.data(), why);
-    // The one window with a browser is the signature page: the user hears of its end
-    // as the Windows program tells of a browser it cannot make. The window unloads
-    // once the message is read, so that the program, if this was its last window,
-    // does not end under it; meanwhile the message holds the other windows, as the
-    // program's messages do, and the keys go on pasting.
-    message_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(system_.appTitle_),
-                               QString::fromStdString(signaturePageProblemMessage(
-                                   "网页辅助程序 " + name.toStdString() + " " + toldWhy)),
-                               QMessageBox::Ok);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    message_->setWindowModality(Qt::ApplicationModal);
-    message_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(message_, &QDialog::finished, message_, [this] { close(); });
-    message_->show();
+    // The handler tells the user, and may wait for them meanwhile: the window
+    // unloads only then, so that the program, if this was its last window, does not
+    // end under its message. The window may be closed meanwhile.
+    const std::weak_ptr<bool> alive = alive_;
+    runHandler(
+        [&] { handler().onBrowserEnded("网页辅助程序 " + name.toStdString() + " " + toldWhy); });
+    if (!alive.expired())
+        close();
 }
 
 void BrowserProxyWindow::destroyWindow() {

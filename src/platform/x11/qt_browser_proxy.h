@@ -13,8 +13,7 @@
 #include "platform/window_system.h"
 
 #include <QByteArray>
-#include <QMessageBox>
-#include <QPointer>
+#include <memory>
 #include <string>
 
 class QProcess;
@@ -67,14 +66,15 @@ class BrowserProxyWindow : public Window {
     void send(const QByteArray& line);
     void received();
     void report(const QByteArray& line);
-    // The helper has ended; `why` (for the error output) and `toldWhy` (for the user)
-    // when it was not asked to.
+    // The helper has ended; `why` (for the error output) and `toldWhy` (for the
+    // handler) when it was not asked to.
     void helperEnded(const char* why, const std::string& toldWhy);
 
     QtWindowSystem& system_;
     QProcess* helper_ = nullptr;
-    QByteArray partial_;            // a report not yet ended by its line feed
-    QPointer<QMessageBox> message_; // telling the user that the helper ended
+    QByteArray partial_; // a report not yet ended by its line feed
+    // Gone with the window: the handler told of the helper's end may outlast it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     WindowState state_ = WindowState::Hidden;
     TwipsPoint position_{};
     bool helperClosed_ = false; // the helper's window closed: it needs no "close"

@@ -109,10 +109,9 @@ void SessionEnd::end() {
 }
 
 void SessionEnd::commitData(const std::function<bool()>& mayInteract) {
-    const std::vector<FileProblem> problems = actions_.save();
-    if (problems.empty())
+    const std::string message = actions_.save();
+    if (message.empty())
         return;
-    const std::string message = saveProblemsMessage(problems);
     if (mayInteract())
         actions_.tell(message);
     else
@@ -120,10 +119,10 @@ void SessionEnd::commitData(const std::function<bool()>& mayInteract) {
 }
 
 int SessionEnd::saveWithoutDisplay() {
-    const std::vector<FileProblem> problems = actions_.save();
-    if (problems.empty())
+    const std::string message = actions_.save();
+    if (message.empty())
         return 0;
-    std::fprintf(stderr, "xinglu-tail: %s\n", saveProblemsMessage(problems).c_str());
+    std::fprintf(stderr, "xinglu-tail: %s\n", message.c_str());
     return 1;
 }
 

@@ -6,13 +6,10 @@
 // save request only saves: the log-out may yet be cancelled. The X server going
 // away, after which no window can be closed or shown, saves what the windows hold
 // in memory and ends the program.
-#include "store/data_folder.h"
-
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace tail {
 
@@ -21,9 +18,10 @@ class SessionEnd : public QObject {
     struct Actions {
         // Unloads every window, each saving as at a close; the program then ends.
         std::function<void()> closeAll;
-        // Writes the loaded window's files now, with no message and no X call; the
-        // files that could not be written. Nothing once the window has been unloaded.
-        std::function<std::vector<FileProblem>()> save;
+        // Writes the loaded window's files now, with no message and no X call; what
+        // to tell of the files that could not be written, "" when all were. Nothing
+        // once the window has been unloaded.
+        std::function<std::string()> save;
         // Shows a message box.
         std::function<void(const std::string&)> tell;
     };

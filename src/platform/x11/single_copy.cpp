@@ -149,7 +149,7 @@ SingleCopy::~SingleCopy() {
         ::close(listener_); // frees the name
 }
 
-bool SingleCopy::claim(std::string_view dataFolder, Desktop::AnotherStart anotherStart) {
+bool SingleCopy::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
     const std::string name = claimName(dataFolder) + "-" + std::to_string(::getuid());
     // The copy that has the name answers a knock once it has come forward; one that
     // is ending never does, and the name goes with it. So this start knocks and then

@@ -7,7 +7,7 @@
 // Any user may bind any name: one held by another user's socket is passed over for
 // the next ("-1" to "-7" after it), so that no one else turns the check off or
 // keeps the program from starting.
-#include "platform/desktop.h"
+#include "platform/data_folder_claim.h"
 
 #include <chrono>
 #include <functional>
@@ -35,15 +35,15 @@ std::string claimName(std::string_view dataFolder);
 // closing, which holds the folder meanwhile.
 inline constexpr std::chrono::milliseconds kClaimWaitBound = std::chrono::seconds(60);
 
-class SingleCopy {
+class SingleCopy : public DataFolderClaim {
   public:
     explicit SingleCopy(std::chrono::milliseconds waitBound = kClaimWaitBound);
-    ~SingleCopy();
+    ~SingleCopy() override;
     SingleCopy(const SingleCopy&) = delete;
     SingleCopy& operator=(const SingleCopy&) = delete;
 
-    // Desktop::claimDataFolder, once per object.
-    bool claim(std::string_view dataFolder, Desktop::AnotherStart anotherStart);
+    // Once per object.
+    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
 
   private:
     // Binds the name and listens on it; false with errno set when the name is taken
@@ -53,7 +53,7 @@ class SingleCopy {
     void read(int connection);
 
     std::chrono::milliseconds waitBound_;
-    Desktop::AnotherStart anotherStart_;
+    DataFolderClaim::AnotherStart anotherStart_;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> accepting_;
     // Connections whose byte has not come yet.

@@ -1,6 +1,6 @@
 #pragma once
 // Loads the skin library (a shared object) by its full path.
-#include "platform/desktop.h"
+#include "platform/skin_loader.h"
 
 #include <memory>
 #include <string>
@@ -10,5 +10,13 @@ namespace tail {
 
 std::unique_ptr<SkinLibrary> loadSharedSkinLibrary(std::string_view pathWithoutSuffix,
                                                    std::string& why);
+
+class SharedSkinLoader : public SkinLoader {
+  public:
+    std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
+                                                 std::string& why) override {
+        return loadSharedSkinLibrary(pathWithoutSuffix, why);
+    }
+};
 
 } // namespace tail

@@ -1,7 +1,6 @@
 #include "platform/x11/x11_clipboard_reader.h"
 
 #include "platform/os/utf8.h"
-#include "store/tail_files.h"
 
 #include <QString>
 #include <QTimer>
@@ -26,6 +25,7 @@ struct X11ClipboardReader::Read {
     bool inPieces = false;
     QByteArray text;
     std::uintmax_t characters = 0;
+    std::uintmax_t mostCharacters = 0;
     Done done;
     QTimer giveUp;
 };
@@ -58,10 +58,11 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, xcb_window_
 // The reads' windows go with the connection: Qt may have closed that by now.
 X11ClipboardReader::~X11ClipboardReader() = default;
 
-std::unique_ptr<ClipboardRead> X11ClipboardReader::read(Done done) {
+std::unique_ptr<ClipboardRead> X11ClipboardReader::read(std::uintmax_t mostCharacters, Done done) {
     auto read = std::make_unique<Read>();
     Read& r = *read;
     r.id = ++lastRead_;
+    r.mostCharacters = mostCharacters;
     r.done = std::move(done);
     // An unmapped window of the read's own to receive the answer.
     r.window = xcb_generate_id(connection_);
@@ -150,7 +151,7 @@ bool X11ClipboardReader::take(Read& read, const QByteArray& bytes) {
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // Latin-1 has a byte a character.
     read.characters += read.target == XCB_ATOM_STRING ? view.size() : utf8::characters(view);
-    if (read.characters > kMaxTailFileBytes)
+    if (read.characters > read.mostCharacters)
         return false;
     read.text += bytes;
     return true;

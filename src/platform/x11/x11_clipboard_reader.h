@@ -7,7 +7,7 @@
 // Each read has a window of its own, destroyed when the read ends or is given up:
 // an owner still sending pieces of a read that is over has nowhere left to put
 // them (and can tell that the read is over), and reads go on side by side.
-#include "platform/desktop.h"
+#include "platform/clipboard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -35,8 +35,9 @@ class X11ClipboardReader {
     X11ClipboardReader& operator=(const X11ClipboardReader&) = delete;
 
     // Asks the owner of the CLIPBOARD for its text; `done` runs from the event loop
-    // once the answer is in, unless the read returned was dropped before.
-    std::unique_ptr<ClipboardRead> read(Done done);
+    // once the answer is in, unless the read returned was dropped before. A text of
+    // more than `mostCharacters` is TooLarge.
+    std::unique_ptr<ClipboardRead> read(std::uintmax_t mostCharacters, Done done);
     // Takes the events meant for the reads' windows: true when `event` was one.
     bool handle(const xcb_generic_event_t* event);
 

@@ -1,74 +1,57 @@
 #pragma once
+// The desktop on Linux/X11, by part: the keys (XInput2 through X11Keyboard), the
+// clipboard (X11Clipboard) and the injection (XTest) are the display protocol's;
+// the shell, the folders, the skin loader and the single copy are Linux's and Qt's,
+// for any desktop there to reuse.
 #include "platform/desktop.h"
+#include "platform/x11/linux_folders.h"
+#include "platform/x11/qt_shell.h"
 #include "platform/x11/single_copy.h"
-#include "platform/x11/x11_clipboard_reader.h"
+#include "platform/x11/skin_loader.h"
+#include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_keyboard.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QObject>
 #include <QSocketNotifier>
-#include <QTimer>
-#include <array>
-#include <memory>
 
 namespace tail {
 
-// The desktop operations on Linux/X11: keys through X11Keyboard, the clipboard
-// through Qt and, for another program's text, X11ClipboardReader; web addresses
-// through the desktop's URL opener.
-class X11Desktop : public QObject, public Desktop, private QAbstractNativeEventFilter {
+class X11Keys : public Keys {
   public:
-    explicit X11Desktop(X11Keyboard& keyboard);
-    ~X11Desktop() override;
+    explicit X11Keys(X11Keyboard& keyboard);
 
-    std::uint16_t keyState(HotKey key) override;
+    std::uint16_t keyState(HotKey key) override { return keyboard_.keyState(key); }
     bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override;
-    WindowId focusedWindow() override;
-    ClipboardSet setClipboardText(std::string_view text) override;
-    std::unique_ptr<ClipboardRead> readClipboardText(ClipboardReader done) override;
-    // X has no lock on the clipboard: nobody holds it open.
-    std::string clipboardHolder() override { return {}; }
-    // X gives every client's keys to any window.
-    bool sendChord(Chord chord) override;
-    bool takeKey(HotKey key, bool take) override;
-    bool onPasteFetched(std::function<void()> fetched) override;
-    void openUrl(std::string_view url) override;
-    void messageBox(std::string_view text, std::string_view caption) override;
-    std::optional<std::string> programFolder() override;
-    std::optional<std::string> userDataHome() override;
-    std::unique_ptr<SkinLibrary> loadSkinLibrary(std::string_view pathWithoutSuffix,
-                                                 std::string& why) override;
-    void note(std::string_view text) override;
-    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
-
-  protected:
-    // A message box that is not modal: it goes away with its OK button.
-    void showNotice(std::string_view text, std::string_view caption) override;
+    WindowId focusedWindow() override { return keyboard_.activeWindow(); }
+    bool takeKey(HotKey key, bool take) override { return keyboard_.take(key, take); }
 
   private:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
-    // True while some client, this one included, owns the CLIPBOARD.
-    bool clipboardHasOwner() const;
-
     X11Keyboard& keyboard_;
-    QSocketNotifier notifier_;
-    std::function<void()> fetched_;
-    // The X client whose windows count as the paste's reader: the one that had
-    // the focus at the last Ctrl+V. 0 means any reader counts.
-    std::uint32_t readerClient_ = 0;
-    std::uint32_t idMask_ = 0;
-    std::uint32_t clipboardAtom_ = 0;
-    // The targets a reader asks for when it wants the text itself.
-    std::array<std::uint32_t, 6> textTargets_{};
-    bool pasteSent_ = false;
-    // A reader asks for the text more than once; the paste counts as fetched
-    // once its requests have settled.
-    QTimer settle_;
-    std::unique_ptr<SingleCopy> singleCopy_;
-    std::unique_ptr<X11ClipboardReader> reader_; // none off screen
-    // Counts the program's own takes of the clipboard: an answer to a read begun
-    // before the last one may be the program's own text.
-    unsigned clipboardTakes_ = 0;
+    QSocketNotifier notifier_; // the keyboard's events, read as they come
+};
+
+// XTest, into any window: X gives every client's keys to any window.
+class X11Injection : public Injection {
+  public:
+    X11Injection(X11Keyboard& keyboard, X11Clipboard& clipboard)
+        : keyboard_(keyboard), clipboard_(clipboard) {}
+    bool sendChord(Chord chord) override;
+
+  private:
+    X11Keyboard& keyboard_;
+    X11Clipboard& clipboard_; // told of each Ctrl+V, to see its read
+};
+
+struct X11Desktop {
+    explicit X11Desktop(X11Keyboard& keyboard) : keys(keyboard), injection(keyboard, clipboard) {}
+    operator Desktop() { return {keys, clipboard, injection, shell, folders, skins, singleCopy}; }
+
+    X11Keys keys;
+    X11Clipboard clipboard;
+    X11Injection injection;
+    QtShell shell;
+    LinuxFolders folders;
+    SharedSkinLoader skins;
+    SingleCopy singleCopy;
 };
 
 } // namespace tail

@@ -1,7 +1,8 @@
 #pragma once
 // Global key state and key injection on X11, through a private Xlib connection.
 // Xlib's headers stay in the .cpp: their macros clash with Qt.
-#include "platform/desktop.h"
+#include "platform/injection.h"
+#include "platform/keys.h"
 
 #include <cstdint>
 #include <functional>

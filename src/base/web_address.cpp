@@ -1,4 +1,4 @@
-#include "store/web_address.h"
+#include "base/web_address.h"
 
 #include <cctype>
 
@@ -15,8 +15,6 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-} // namespace
-
 bool isWebAddress(std::string_view url) {
     std::string_view rest;
     if (startsWithNoCase(url, "https://"))
@@ -30,6 +28,14 @@ bool isWebAddress(std::string_view url) {
             return false;
     // A host must follow the scheme: not empty, not a path, query or fragment.
     return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+}
+
+} // namespace
+
+std::optional<WebAddress> WebAddress::parse(std::string_view text) {
+    if (!isWebAddress(text))
+        return std::nullopt;
+    return WebAddress(std::string(text));
 }
 
 } // namespace tail

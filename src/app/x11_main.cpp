@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     tail::Program program(desktop, windows);
     tail::SessionEnd sessionEnd({
         .closeAll = [&windows] { windows.closeAll(); },
-        .save = [&program] { return program.form1().saveFiles(); },
-        .tell = [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+        .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
+        .tell = [&desktop](
+                    const std::string& text) { desktop.shell.messageBox(text, tail::kAppTitle); },
     });
     // Without a session manager the X server going away is the session's end.
     tail::X11Keyboard::onDisplayLost(&tail::SessionEnd::displayLost);

@@ -55,8 +55,11 @@ void obey(Relay& relay, const std::string& line) {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (command == "navigate") {
         const std::size_t gap = rest.find(' ');
-        if (gap != std::string::npos)
-            window->navigate(rest.substr(0, gap), rest.substr(gap + 1));
+        // The program sends only web addresses; the line is read as any other text.
+        if (gap == std::string::npos)
+            return;
+        if (auto url = tail::WebAddress::parse(rest.substr(gap + 1)))
+            window->navigate(rest.substr(0, gap), *url);
     } else if (command == "show") {
         window->show();
     } else if (command == "hide") {

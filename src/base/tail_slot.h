@@ -1,7 +1,7 @@
 #pragma once
 // The three tail slots. A slot's text and option live in Form1's controls, which
 // are their only store: whoever reads a field reads the control at that moment.
-#include "platform/desktop.h"
+#include "base/hot_key.h"
 
 #include <array>
 #include <string_view>

@@ -57,13 +57,11 @@ int runProgram(HINSTANCE instance) {
         tail::Win32WindowSystem windows(instance, tail::kAppTitle);
         tail::Program program(desktop, windows);
         windows.sessionEnd = {
-            .save =
-                [&program] {
-                    const auto problems = program.form1().saveFiles();
-                    return problems.empty() ? std::string() : tail::saveProblemsMessage(problems);
-                },
+            .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
             .tell =
-                [&desktop](const std::string& text) { desktop.messageBox(text, tail::kAppTitle); },
+                [&desktop](const std::string& text) {
+                    desktop.shell.messageBox(text, tail::kAppTitle);
+                },
         };
         program.start();
         return windows.run();
