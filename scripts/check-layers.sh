@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fails on an import that runs up the layers: the desktop backends (src/platform)
-# include nothing of the program's rules (forms, slots, store), and the shared values
-# (src/base) nothing of the program at all. The entry points (src/app) may use every
-# layer. Usage: check-layers.sh [source folder], by default this checkout's src.
+# Fails on an import that runs up the layers. From the top: app (the entry points)
+# uses every layer, then forms, slots, store, platform (the window system, the
+# desktop's parts and their backends), base (values every layer shares), each using
+# only the layers below it; the skin library uses only the text services of
+# platform/os. Usage: check-layers.sh [source folder], by default this checkout's src.
 set -uo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 status=0
@@ -20,7 +21,11 @@ forbid() {
     fi
 }
 
-forbid platform 'forms|slots|store|app'
-forbid base 'platform|forms|slots|store|app|skin'
+forbid forms 'app'
+forbid slots 'forms|app'
+forbid store 'slots|forms|app'
+forbid platform 'store|slots|forms|app|skin'
+forbid base 'platform|store|slots|forms|app|skin'
+forbid skin 'store|slots|forms|app|platform/(win32|x11|fake)'
 [[ $status == 0 ]] && echo "the imports run down"
 exit $status
