@@ -19,7 +19,10 @@ namespace tail {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"XingluTailCopy";
+// Copies of earlier versions knock on, and answer only, a window of this class: a
+// release's name for it, kept so that an old copy and a new one of the same data
+// folder find each other rather than both run.
+constexpr wchar_t kClassName[] = L"XingluTailDesktop";
 // Posted by a later start of the same data folder to the copy that has it; wParam
 // is the start's own window, where the answer goes.
 constexpr UINT kComeForwardMsg = WM_APP + 2;
