@@ -125,13 +125,11 @@ void Win32Window::layout(UINT dpi) {
 }
 
 void Win32Window::sizeLabel(const Control& c) {
-    const int length = GetWindowTextLengthW(c.hwnd);
-    std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(c.hwnd, caption.data(), length + 1);
+    const std::wstring caption = captionOf(c.hwnd);
     HDC dc = GetDC(c.hwnd);
     HGDIOBJ old = SelectObject(dc, fontFor(*c.def));
     RECT r{};
-    DrawTextW(dc, caption.c_str(), length, &r, DT_CALCRECT | DT_NOPREFIX);
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(c.hwnd, dc);
     SetWindowPos(c.hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
@@ -143,15 +141,13 @@ void Win32Window::fitLabelLine(const Control& c, int width, int height) {
     // lines than the sizes the tables were drawn for, and a font of whole pixels may
     // be wider than its points at this DPI (10.5 points are 17.5 pixels at 120 DPI,
     // drawn at 18), which would wrap the end of a one-line caption out of sight.
-    const int length = GetWindowTextLengthW(c.hwnd);
-    std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(c.hwnd, caption.data(), length + 1);
+    const std::wstring caption = captionOf(c.hwnd);
     HDC dc = GetDC(c.hwnd);
     HGDIOBJ old = SelectObject(dc, fontFor(*c.def));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     RECT line{};
-    DrawTextW(dc, caption.c_str(), length, &line,
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &line,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(c.hwnd, dc);

@@ -375,10 +375,14 @@ std::string Win32Window::controlText(const ControlDef& d) const {
         text.resize(item.cch);
         return win32::narrow(text);
     }
-    const int length = GetWindowTextLengthW(c.hwnd);
+    return win32::narrow(captionOf(c.hwnd));
+}
+
+std::wstring Win32Window::captionOf(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(c.hwnd, text.data(), length + 1)));
-    return win32::narrow(text);
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
+    return text;
 }
 
 void Win32Window::setControlText(const ControlDef& d, std::string_view text) {

@@ -114,6 +114,8 @@ class Win32Window : public Window {
     void shellRestarted();
     static TrayMouse trayMouse(UINT message);
     HFONT fontFor(const ControlDef& def) const;
+    // A window's or control's text as it stands.
+    static std::wstring captionOf(HWND hwnd);
     Control* byHwnd(HWND hwnd);
     UINT idOf(const Control& c) const;
     Control* byId(UINT id);
