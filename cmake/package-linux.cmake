@@ -19,7 +19,9 @@ file(MAKE_DIRECTORY ${TAIL_PACKAGE_DIR})
 file(CREATE_LINK ../${TAIL_LIB_DIR}/xinglu-tail ${TAIL_PACKAGE_DIR}/xinglu-tail SYMBOLIC)
 install(FILES ${TAIL_PACKAGE_DIR}/xinglu-tail DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/xinglu-tail.desktop
+# The desktop entry, named by the program's id in reverse domain form: the desktop
+# portals know a program that is not sandboxed by its entry's name, and take only such.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/${TAIL_DESKTOP_ENTRY_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 24 32 48)
   install(FILES ${PROJECT_SOURCE_DIR}/src/forms/assets/icon-${size}.png

@@ -1,5 +1,7 @@
-// The Linux/X11 program: Qt Widgets for the windows, Xlib for the keys.
+// The Linux program: Qt Widgets for the windows, as X windows (through XWayland on a
+// Wayland desktop); Xlib for the keys on X11, the desktop portals on Wayland.
 #include "forms/program.h"
+#include "platform/portal/wayland_desktop.h"
 #include "platform/x11/qt_window_system.h"
 #include "platform/x11/session_end.h"
 #include "platform/x11/x11_desktop.h"
@@ -20,10 +22,26 @@ bool inWaylandSession() {
     return (wayland && *wayland) || (session && std::string_view(session) == "wayland");
 }
 
+// Runs the program on `desktop` until it quits.
+template <class Parts> int run(QApplication& app, Parts& desktop) {
+    tail::QtWindowSystem windows(tail::kAppTitle);
+    tail::Program program(desktop, windows);
+    tail::SessionEnd sessionEnd({
+        .closeAll = [&windows] { windows.closeAll(); },
+        .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
+        .tell = [&desktop](
+                    const std::string& text) { desktop.shell.messageBox(text, tail::kAppTitle); },
+    });
+    // Without a session manager the X server going away is the session's end.
+    tail::X11Keyboard::onDisplayLost(&tail::SessionEnd::displayLost);
+    program.start();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Keys are watched through X11; under Wayland the program runs through XWayland.
+    // The windows are X windows; under Wayland the program runs through XWayland.
     const bool wayland = inWaylandSession();
     if (wayland)
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -57,30 +75,12 @@ int main(int argc, char** argv) {
                               QString::fromStdString(keyboard.error()));
         return 1;
     }
-    tail::X11Desktop desktop(keyboard);
-    tail::QtWindowSystem windows(tail::kAppTitle);
-    tail::Program program(desktop, windows);
-    tail::SessionEnd sessionEnd({
-        .closeAll = [&windows] { windows.closeAll(); },
-        .save = [&program] { return tail::saveProblemsMessage(program.form1().saveFiles()); },
-        .tell = [&desktop](
-                    const std::string& text) { desktop.shell.messageBox(text, tail::kAppTitle); },
-    });
-    // Without a session manager the X server going away is the session's end.
-    tail::X11Keyboard::onDisplayLost(&tail::SessionEnd::displayLost);
-    program.start();
-
+    // The portals name the program by its desktop entry; so do its windows.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tail::kDesktopEntryId));
     if (wayland) {
-        const char* notice = "当前是 Wayland 会话：本程序通过 XWayland 运行，"
-                             "在 Wayland 原生窗口中按下的 F8、F9、F10 无法被检测到。";
-        std::fprintf(stderr, "xinglu-tail: %s\n", notice);
-        QTimer::singleShot(0, &app, [notice] {
-            auto* box =
-                new QMessageBox(QMessageBox::Information, QString::fromUtf8(tail::kAppTitle.data()),
-                                QString::fromUtf8(notice), QMessageBox::Ok);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->show();
-        });
+        tail::WaylandDesktop desktop(keyboard);
+        return run(app, desktop);
     }
-    return app.exec();
+    tail::X11Desktop desktop(keyboard);
+    return run(app, desktop);
 }

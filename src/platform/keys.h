@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tail {
 
@@ -47,6 +48,12 @@ class Keys {
     // goes on as before. False when another program has the key: it then stays
     // with the applications, watched as before. Giving back never fails.
     virtual bool takeKey(HotKey key, bool take) = 0;
+    // The hotkeys whose slots hold text, told at the start and after each change:
+    // the keys worth hearing of. A desktop that hears of a key only by taking it
+    // from every application (a Wayland compositor's global shortcuts) takes just
+    // these, so that an empty slot's key stays the applications'. A desktop that
+    // watches keys without taking them has no use for it.
+    virtual void keysInUse(const std::vector<HotKey>& keys) { (void)keys; }
 };
 
 } // namespace tail

@@ -54,6 +54,7 @@ HotkeyPoller::HotkeyPoller(Keys& keys, Clipboard& clipboard, Injection& injectio
       lastTick_(windows.monotonicMs()) {
     for (const TailSlot& slot : kTailSlots)
         followText(slot);
+    tellKeysInUse();
     tellsPresses_ = keys_.onHotKeyDown([self = std::weak_ptr(self_)](const HotKeyPress& press) {
         if (auto alive = self.lock())
             (*alive)->pressed(press);
@@ -74,8 +75,21 @@ HotkeyPoller::~HotkeyPoller() {
 
 void HotkeyPoller::textChanged(std::string_view control) {
     for (const TailSlot& slot : kTailSlots)
-        if (slot.text == control)
+        if (slot.text == control) {
             followText(slot);
+            tellKeysInUse();
+        }
+}
+
+void HotkeyPoller::tellKeysInUse() {
+    std::vector<HotKey> keys;
+    for (const TailSlot& slot : kTailSlots)
+        if (!form_.text(slot.text).empty())
+            keys.push_back(slot.hotkey);
+    if (std::exchange(keysInUseTold_, true) && keys == keysInUse_)
+        return;
+    keysInUse_ = keys;
+    keys_.keysInUse(keys);
 }
 
 void HotkeyPoller::followText(const TailSlot& slot) {

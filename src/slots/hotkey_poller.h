@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tail {
 
@@ -27,7 +28,8 @@ class WindowSystem;
 // Keys pressed together are served in slot order, each paste fetched before the next
 // slot replaces the clipboard. A slot that takes its key (F10) has it taken from the
 // applications from the poller's start, and again after each change of its text,
-// while it holds text; the poller gives it back at its end.
+// while it holds text; the poller gives it back at its end. The desktop hears which
+// keys' slots hold text, from the start and at each change.
 class HotkeyPoller {
   public:
     // Presses this close together are one chord, served in slot order: a paste waits
@@ -95,6 +97,8 @@ class HotkeyPoller {
     // Runs `then` after `ms`, unless the poller has gone.
     void later(int ms, std::function<void()> then);
     void followText(const TailSlot& slot);
+    // Tells the desktop the keys whose slots hold text, when they changed.
+    void tellKeysInUse();
 
     Keys& keys_;
     Clipboard& clipboard_;
@@ -114,6 +118,8 @@ class HotkeyPoller {
     std::array<unsigned, kTailSlots.size()> presses_{}; // by slot: tells a stale repeat
     std::array<bool, kTailSlots.size()> taken_{};       // by slot
     bool refusalNoted_ = false;
+    std::vector<HotKey> keysInUse_;
+    bool keysInUseTold_ = false;
     long long lastTick_;
     bool late_ = false; // a tick came late since the keys were last read
     // Timer callbacks may outlive the poller; they hold this weakly.

@@ -11,7 +11,9 @@ home ($XDG_DATA_HOME/xinglu-tail/brisvan), skinned from its own skin folder.
 
 import argparse
 import configparser
+import glob
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -30,7 +32,11 @@ LIB = "usr/lib/xinglu-tail"
 def desktop_entry(root):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str  # keys are case-sensitive
-    entry.read(os.path.join(root, "usr/share/applications/xinglu-tail.desktop"), encoding="utf-8")
+    # Named by the program's id, as the desktop portals ask: the only entry.
+    entries = glob.glob(os.path.join(root, "usr/share/applications/*.desktop"))
+    assert len(entries) == 1 and re.fullmatch(r"([A-Za-z]\w*\.){2,}\w+\.desktop",
+                                               os.path.basename(entries[0])), entries
+    entry.read(entries[0], encoding="utf-8")
     return entry["Desktop Entry"]
 
 

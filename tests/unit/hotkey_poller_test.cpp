@@ -644,6 +644,35 @@ TEST_F(HotkeyPollerTest, F10IsTakenWhileSlot3HoldsText) {
     EXPECT_TRUE(desktop.notes.empty());
 }
 
+// A desktop that can hear of a key only by taking it (Wayland's global shortcuts)
+// takes just the keys whose slots hold text: it is told them at the load and at
+// each change of that set, and not at edits that leave the set as it was.
+TEST_F(HotkeyPollerTest, TheDesktopHearsWhichSlotsHoldTextWhenThatChanges) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Log told; // what the step adds
+    } steps[] = {
+        {"empty slots at the load", [] {}, {""}},
+        {"typing into slot 2", [&] { win->type("Text2", "ab"); }, {"F9"}},
+        {"typing more", [&] { win->type("Text2", "c"); }, {}},
+        {"slot 3 and slot 1",
+         [&] {
+             win->setText("Text3", "x");
+             win->setText("Text1", "y");
+         },
+         {"F9 F10", "F8 F9 F10"}},
+        {"slot 2 emptied", [&] { win->type("Text2", "\b\b\b"); }, {"F8 F10"}},
+        {"a line end alone is a text", [&] { win->setText("Text2", "\r\n"); }, {"F8 F9 F10"}},
+    };
+    Log expected;
+    for (const Step& step : steps) {
+        step.act();
+        expected.insert(expected.end(), step.told.begin(), step.told.end());
+        EXPECT_EQ(desktop.keysInUseTold, expected) << step.what;
+    }
+}
+
 TEST(HotkeyPollerLoad, F10IsTakenAtTheLoadWhenSlot3HoldsText) {
     struct Case {
         const char* file; // xinglu3.txt

@@ -143,6 +143,13 @@ bool FakeDesktop::sendChord(Chord chord) {
     return !focusRunsAbove;
 }
 
+void FakeDesktop::keysInUse(const std::vector<HotKey>& keys) {
+    std::string told;
+    for (HotKey key : keys)
+        told += (told.empty() ? "" : " ") + std::string(hotKeyName(key));
+    keysInUseTold.push_back(told);
+}
+
 bool FakeDesktop::takeKey(HotKey key, bool take) {
     const std::string name(hotKeyName(key));
     if (take && keysHeldElsewhere) {

@@ -76,6 +76,8 @@ class FakeDesktop : public Keys,
     // "take F10 refused".
     std::vector<std::string> takes;
     bool keysHeldElsewhere = false; // another program has every key: takes are refused
+    // What the program said of the keys in use, each time: "F8 F10", "" for none.
+    std::vector<std::string> keysInUseTold;
 
     // The focused application reads the clipboard after a Ctrl+V.
     void fetchPaste();
@@ -94,6 +96,7 @@ class FakeDesktop : public Keys,
     std::string clipboardHolder() override { return clipboardHeldBy; }
     bool sendChord(Chord chord) override;
     bool takeKey(HotKey key, bool take) override;
+    void keysInUse(const std::vector<HotKey>& keys) override;
     bool onPasteFetched(std::function<void()> fetched) override;
     void openUrl(const WebAddress& url) override;
     void messageBox(std::string_view text, std::string_view caption) override;
