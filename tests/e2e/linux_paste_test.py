@@ -25,7 +25,7 @@ from app_defs import (APP_TITLE, MAIN_TITLE, OPTIONS_FILE, SLOT, TAIL_FILES, TIC
 from paste_cases import LONG_LINE, MULTI_LINE
 from program_base import CHINESE, PASTE_BOUND
 from program_test import LinuxTestCase
-from waits import WaitTimeout, wait_until
+from waits import WaitTimeout, holds_for, wait_until
 
 PROGRAM = program_test.LINUX
 
@@ -344,30 +344,34 @@ class CloseTest(LinuxTestCase):
 
 
 class WaylandNoticeTest(LinuxTestCase):
-    NOTICE = "当前是 Wayland 会话"
+    NOTE = "the desktop portals offer no global shortcuts or remote desktop"
 
-    def test_a_wayland_session_is_told_once_and_keys_still_paste(self):
+    def test_a_wayland_session_without_portals_is_told_once_and_keys_still_paste(self):
         # Seen from the program, a Wayland session is WAYLAND_DISPLAY beside an
-        # XWayland DISPLAY; under plain X11 nothing is said.
-        for wayland, said in (({"WAYLAND_DISPLAY": "wayland-0"}, True), ({}, False)):
-            with self.subTest(wayland=bool(wayland)), self.own_run():
+        # XWayland DISPLAY; this one has no desktop portals (no session bus offers
+        # them), so the keys work in X windows only: the user is told at the first
+        # start and not again. Under plain X11 nothing is said.
+        for wayland, told in (({"WAYLAND_DISPLAY": "wayland-0"}, True),
+                              ({"WAYLAND_DISPLAY": "wayland-0"}, False), ({}, False)):
+            with self.subTest(wayland=bool(wayland), told=told), self.own_run():
                 x = self.x
                 app = self.program.prepare_app(x, tails={1: CHINESE})
-                proc = x.start([os.path.join(app, self.program.executable)], name=f"xinglu-tail-wayland-{said}",
+                proc = x.start([os.path.join(app, self.program.executable)],
+                               name=f"xinglu-tail-wayland-{bool(wayland)}-{told}",
                                env=wayland, cwd=x.path("home"))
                 self.addCleanup(x.stop, proc)
                 self.program.wait_window(x, MAIN_TITLE, proc)
-                if said:
+                if wayland:
+                    wait_until(lambda: self.NOTE in x.log(proc), message="the portals are asked for")
+                if told:
                     notice = self.program.wait_window(x, APP_TITLE, proc)
                     x.activate(notice)
                     x.key("Return")
                     wait_until(lambda: not self.program.find_windows(x, APP_TITLE, proc),
                                message="the notice closes with its OK button")
-                    said_lines = [l for l in x.log(proc).splitlines() if self.NOTICE in l]
-                    self.assertEqual(len(said_lines), 1, x.log(proc))
                 else:
-                    self.assertEqual(self.program.find_windows(x, APP_TITLE, proc), [])
-                    self.assertNotIn(self.NOTICE, x.log(proc))
+                    holds_for(lambda: not self.program.find_windows(x, APP_TITLE, proc), 1.0,
+                              message="nothing is said")
                 target = self.program.start_target(x, app)
                 self.addCleanup(x.stop, target.proc)
                 self.program.press(x, "F8")

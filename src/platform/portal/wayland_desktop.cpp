@@ -200,6 +200,11 @@ bool ClaimThen::claimDataFolder(std::string_view dataFolder, AnotherStart anothe
 }
 
 void WaylandDesktop::start() {
+    // No session bus, no portals (and a call on no bus is never answered).
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        portalsOffered(false);
+        return;
+    }
     // Whether the portals are there: each one's version, asked without waiting.
     auto pending = std::make_shared<int>(2);
     auto offered = std::make_shared<bool>(true);
