@@ -107,8 +107,8 @@ void PortalRemoteDesktop::sendNext() {
 void PortalRemoteDesktop::sessionClosed(const QVariantMap&) {
     session_.clear();
     keys_.clear();
-    ready_ = false;
-    if (closed_)
+    // A session refused before it started is closed too: the start tells of that.
+    if (std::exchange(ready_, false) && closed_)
         closed_();
 }
 
