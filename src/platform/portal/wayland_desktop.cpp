@@ -253,6 +253,8 @@ void WaylandDesktop::portalsOffered(bool offered) {
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, &shortcuts, [this] { askPortals(); });
     box->show();
+    // The user's next step: the keyboard's too.
+    box->activateWindow();
 }
 
 void WaylandDesktop::askPortals() {
