@@ -67,7 +67,8 @@ constexpr const char* kRemoteStopped =
 
 } // namespace
 
-WaylandKeys::WaylandKeys(X11Keys& x11) : x11_(x11), inUse_(allKeys()) {}
+WaylandKeys::WaylandKeys(X11Keys& x11, std::function<void()> firstUse)
+    : x11_(x11), firstUse_(std::move(firstUse)), inUse_(allKeys()) {}
 
 WaylandKeys::State& WaylandKeys::state(HotKey key) {
     for (std::size_t i = 0; i < kTailSlots.size(); ++i)
@@ -118,6 +119,8 @@ bool WaylandKeys::takeKey(HotKey key, bool take) {
 
 void WaylandKeys::keysInUse(const std::vector<HotKey>& keys) {
     inUse_ = keys;
+    if (firstUse_)
+        QTimer::singleShot(0, QCoreApplication::instance(), std::exchange(firstUse_, nullptr));
     if (shortcuts_ && anyBound())
         bindInUse();
 }
@@ -188,16 +191,9 @@ WaylandDesktop::WaylandDesktop(X11Keyboard& keyboard)
     : x11Keys(keyboard), x11Injection(keyboard, x11Clipboard),
       shortcuts(kDesktopEntryId,
                 [this](HotKey key, bool down, long long ms) { keys.portalKey(key, down, ms); }),
-      remote([this] { remoteClosed(); }), keys(x11Keys), clipboard(x11Clipboard, remote),
-      injection(x11Injection, remote), claim(singleCopy, [this] { start(); }),
+      remote([this] { remoteClosed(); }), keys(x11Keys, [this] { start(); }),
+      clipboard(x11Clipboard, remote), injection(x11Injection, remote),
       grants_(loadPortalGrants()) {}
-
-bool ClaimThen::claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) {
-    if (!claim_.claimDataFolder(dataFolder, std::move(anotherStart)))
-        return false;
-    QTimer::singleShot(0, QCoreApplication::instance(), claimed_);
-    return true;
-}
 
 void WaylandDesktop::start() {
     // No session bus, no portals (and a call on no bus is never answered).

@@ -26,7 +26,8 @@ inline constexpr const char* kDesktopEntryId = TAIL_DESKTOP_ENTRY_ID;
 // window; any other key is watched through X11, in X windows only.
 class WaylandKeys : public Keys {
   public:
-    explicit WaylandKeys(X11Keys& x11);
+    // `firstUse` runs from the event loop after the keys in use are first told.
+    WaylandKeys(X11Keys& x11, std::function<void()> firstUse);
 
     std::uint16_t keyState(HotKey key) override;
     bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override;
@@ -57,6 +58,7 @@ class WaylandKeys : public Keys {
     void bound(const std::vector<HotKey>& keys);
 
     X11Keys& x11_;
+    std::function<void()> firstUse_;
     PortalShortcuts* shortcuts_ = nullptr;
     std::function<void(const HotKeyPress&)> pressed_;
     std::array<State, 3> states_{};
@@ -98,22 +100,9 @@ class BridgedClipboard : public Clipboard {
     const PortalRemoteDesktop& portal_;
 };
 
-// The single copy's claim; once it is this copy's, `claimed` runs from the event
-// loop: only the copy that runs asks the desktop for anything.
-class ClaimThen : public DataFolderClaim {
-  public:
-    ClaimThen(DataFolderClaim& claim, std::function<void()> claimed)
-        : claim_(claim), claimed_(std::move(claimed)) {}
-    bool claimDataFolder(std::string_view dataFolder, AnotherStart anotherStart) override;
-
-  private:
-    DataFolderClaim& claim_;
-    std::function<void()> claimed_;
-};
-
 struct WaylandDesktop {
     explicit WaylandDesktop(X11Keyboard& keyboard);
-    operator Desktop() { return {keys, clipboard, injection, shell, folders, skins, claim}; }
+    operator Desktop() { return {keys, clipboard, injection, shell, folders, skins, singleCopy}; }
 
     X11Keys x11Keys;
     X11Clipboard x11Clipboard;
@@ -127,11 +116,11 @@ struct WaylandDesktop {
     LinuxFolders folders;
     SharedSkinLoader skins;
     SingleCopy singleCopy;
-    ClaimThen claim;
 
   private:
     // Asks the portals for the keys and the keyboard, after telling the user what
-    // for when the desktop will ask them.
+    // for when the desktop will ask them: once the main window is up and its keys are
+    // known, so that only the copy that runs asks, and above its window.
     void start();
     void portalsOffered(bool offered);
     void askPortals();
