@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <time.h>
 
 namespace tail {
@@ -34,6 +36,19 @@ std::string keyList(const std::vector<HotKey>& keys) {
     for (HotKey key : keys)
         list += (list.empty() ? "" : "、") + std::string(hotKeyName(key));
     return list;
+}
+
+// The desktop the session says it is ($XDG_CURRENT_DESKTOP, a list such as
+// "ubuntu:GNOME").
+bool currentDesktopIs(std::string_view name) {
+    const char* list = std::getenv("XDG_CURRENT_DESKTOP");
+    for (std::string_view rest = list ? list : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        if (rest.substr(0, colon) == name)
+            return true;
+        rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    }
+    return false;
 }
 
 std::vector<HotKey> allKeys() {
@@ -67,8 +82,8 @@ constexpr const char* kRemoteStopped =
 
 } // namespace
 
-WaylandKeys::WaylandKeys(X11Keys& x11, std::function<void()> firstUse)
-    : x11_(x11), firstUse_(std::move(firstUse)), inUse_(allKeys()) {}
+WaylandKeys::WaylandKeys(X11Keys& x11, bool givesBack, std::function<void()> firstUse)
+    : x11_(x11), givesBack_(givesBack), firstUse_(std::move(firstUse)), inUse_(allKeys()) {}
 
 WaylandKeys::State& WaylandKeys::state(HotKey key) {
     for (std::size_t i = 0; i < kTailSlots.size(); ++i)
@@ -121,20 +136,20 @@ void WaylandKeys::keysInUse(const std::vector<HotKey>& keys) {
     inUse_ = keys;
     if (firstUse_)
         QTimer::singleShot(0, QCoreApplication::instance(), std::exchange(firstUse_, nullptr));
-    if (shortcuts_ && anyBound())
+    if (givesBack_ && shortcuts_ && anyBound())
         bindInUse();
 }
 
 void WaylandKeys::usePortal(PortalShortcuts& shortcuts, bool askAll, Bound done) {
     shortcuts_ = &shortcuts;
-    shortcuts.bind(askAll ? allKeys() : inUse_,
+    shortcuts.bind(askAll || !givesBack_ ? allKeys() : inUse_,
                    [this, askAll, done](PortalAnswer answer, const std::vector<HotKey>& keys,
                                         const QString& error) {
                        bound(keys);
                        done(answer, keys, error);
                        // Narrowed to the keys in use once the user let it have them;
                        // refused, it asks no more this run.
-                       if (askAll && !keys.empty() && keys != inUse_)
+                       if (givesBack_ && askAll && !keys.empty() && keys != inUse_)
                            bindInUse();
                    });
 }
@@ -191,7 +206,8 @@ WaylandDesktop::WaylandDesktop(X11Keyboard& keyboard)
     : x11Keys(keyboard), x11Injection(keyboard, x11Clipboard),
       shortcuts(kDesktopEntryId,
                 [this](HotKey key, bool down, long long ms) { keys.portalKey(key, down, ms); }),
-      remote([this] { remoteClosed(); }), keys(x11Keys, [this] { start(); }),
+      remote([this] { remoteClosed(); }),
+      keys(x11Keys, !currentDesktopIs("GNOME"), [this] { start(); }),
       clipboard(x11Clipboard, remote), injection(x11Injection, remote),
       grants_(loadPortalGrants()) {}
 

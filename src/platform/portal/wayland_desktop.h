@@ -26,8 +26,11 @@ inline constexpr const char* kDesktopEntryId = TAIL_DESKTOP_ENTRY_ID;
 // window; any other key is watched through X11, in X windows only.
 class WaylandKeys : public Keys {
   public:
+    // `givesBack`: the keys of empty slots are given back to the applications, where
+    // taking one again asks the user nothing; GNOME asks anew for a key it had
+    // given back, so there the three keys stay taken for the run.
     // `firstUse` runs from the event loop after the keys in use are first told.
-    WaylandKeys(X11Keys& x11, std::function<void()> firstUse);
+    WaylandKeys(X11Keys& x11, bool givesBack, std::function<void()> firstUse);
 
     std::uint16_t keyState(HotKey key) override;
     bool onHotKeyDown(std::function<void(const HotKeyPress&)> pressed) override;
@@ -39,8 +42,9 @@ class WaylandKeys : public Keys {
 
     // Hands the keys to the portal. `askAll`: the user has not yet let the program
     // bind every key, so the first binding asks for all three at once (one
-    // question), and only then narrows to the keys in use. `done` hears of the
-    // first binding; later ones, as slots fill and empty, ask nothing.
+    // question), and only then narrows to the keys in use (where keys are given
+    // back). `done` hears of the first binding; later ones, as slots fill and
+    // empty, ask nothing.
     using Bound = PortalShortcuts::Bound;
     void usePortal(PortalShortcuts& shortcuts, bool askAll, Bound done);
     // A key event from the portal.
@@ -58,6 +62,7 @@ class WaylandKeys : public Keys {
     void bound(const std::vector<HotKey>& keys);
 
     X11Keys& x11_;
+    const bool givesBack_;
     std::function<void()> firstUse_;
     PortalShortcuts* shortcuts_ = nullptr;
     std::function<void(const HotKeyPress&)> pressed_;
