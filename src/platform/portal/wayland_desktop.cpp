@@ -64,7 +64,7 @@ constexpr const char* kAsking =
     "1. “添加键盘快捷键”：F8、F9、F10 由本程序接收，请点“添加”。"
     "本程序运行时，其他程序收不到这几个键。\n"
     "2. “远程桌面”：本程序只用它按下 Ctrl+V（粘贴）和 Ctrl+Enter（回帖），"
-    "请打开“允许远程交互”，再点“共享”。\n\n"
+    "请打开“允许远程交互”，再点“分享”。\n\n"
     "只问这一次，以后启动不再询问。";
 constexpr const char* kNoPortals =
     "当前是 Wayland 会话，但桌面没有提供全局快捷键和远程桌面的门户（xdg-desktop-portal）："
