@@ -24,7 +24,6 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 
 from waits import wait_until
@@ -32,6 +31,7 @@ from waits import wait_until
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 RUNTIME_DIR = "/run/user/0"
+HOME = "/tmp/home"  # of the session and its programs, in the session's own /tmp
 WAYLAND_DISPLAY = "wayland-0"
 MONITOR = (1280, 800)
 BTN_LEFT = 272  # evdev's, as mutter takes buttons
@@ -87,6 +87,7 @@ class GnomeSession:
         self.root = os.path.realpath(root)
         self.log_dir = log_dir
         self.size = size
+        self.home = HOME
         self.init = None  # unshare, whose child is the session's first process
         self.pid1 = None  # that child, by its id outside
         self.env = None
@@ -109,15 +110,8 @@ class GnomeSession:
     def _start(self):
         os.makedirs(self.log_dir, exist_ok=True)
         unmount_under(self.root)
-        for path in glob.glob(os.path.join(self.root, "tmp", ".X*")):
-            shutil.rmtree(path, ignore_errors=True) if os.path.isdir(path) else os.unlink(path)
         started = time.monotonic()
         r = self.root
-        # A home of its own: GNOME keeps what was consented to there (the shortcuts in
-        # dconf, the remote desktop's restore data in the permission store).
-        self.home = "/" + os.path.relpath(
-            tempfile.mkdtemp(prefix="tail-home-", dir=os.path.join(r, "tmp")), r)
-        os.chmod(self.path(self.home), 0o700)
         settings = "; ".join(f"gsettings set {s} {k} {v}" for s, k, v in SETTINGS)
         inside = (
             "mkdir -p /run/dbus && dbus-daemon --system --fork && "
@@ -126,14 +120,18 @@ class GnomeSession:
             f"exec gnome-shell --headless --wayland --wayland-display {WAYLAND_DISPLAY} "
             f"--virtual-monitor {self.size[0]}x{self.size[1]}")
         # Mounted in the session's own mount namespace: they go when it ends. No seats
-        # directory in run: gnome-shell would ask logind for one.
+        # directory in run: gnome-shell would ask logind for one. A /tmp of its own: no
+        # X socket or lock of an earlier session is found there, and the home in it
+        # starts empty (GNOME keeps what was consented to in the home: the shortcuts in
+        # dconf, the remote desktop's restore data in the permission store).
         outside = (
             "set -e; "
             f"mount -t proc proc {r}/proc; "
             f"mount --rbind /sys {r}/sys; mount --make-rslave {r}/sys; "
             f"mount --bind /dev {r}/dev; mount --bind /dev/pts {r}/dev/pts; "
             f"mount -t tmpfs -o mode=755 tmpfs {r}/run; "
-            f"mkdir -p {r}/tmp/.X11-unix; chmod 1777 {r}/tmp {r}/tmp/.X11-unix; "
+            f"mount -t tmpfs -o mode=1777 tmpfs {r}/tmp; "
+            f"mkdir -m 1777 {r}/tmp/.X11-unix; mkdir -m 700 {r}{self.home}; "
             f"exec chroot {r} env -i PATH={PATH} HOME={self.home} LANG=C.UTF-8 "
             "XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland "
             f"dbus-run-session -- sh -c '{inside}'")
@@ -236,8 +234,6 @@ class GnomeSession:
                     proc.kill()
         if getattr(self, "_shell_log", None):
             self._shell_log.close()
-        if getattr(self, "home", None):
-            shutil.rmtree(self.path(self.home), ignore_errors=True)
         # Its mount namespace went with its last process; only a mount made outside it
         # can be left.
         wait_until(lambda: not mounts_under(self.root) or unmount_under(self.root),
@@ -245,13 +241,12 @@ class GnomeSession:
 
     # --- processes ----------------------------------------------------------------------
 
-    def path(self, inner):
-        """A path of the root (not under its /run) as this process reaches it."""
-        return os.path.join(self.root, inner.lstrip("/"))
-
     def inside(self, *parts):
-        """A path of the session's files as this process reaches them."""
+        """A path of the session's files as this process reaches them (its /run and /tmp
+        are in its mount namespace only)."""
         return os.path.join(self.fs, *(p.lstrip("/") for p in parts))
+
+    path = inside
 
     def _enter(self):
         return ["nsenter", "-t", str(self.pid1), "--mount", "--net", "--pid"]

@@ -13,8 +13,8 @@ Reads one JSON request a line on stdin and answers each with one JSON line on st
       session's GTK programs: their program, title, whether active, and for the
       active one the focused widget and every toggle's state
 Answers are {"ok": ...} or {"error": "..."}. The first line it writes, {"ready": true},
-says that the remote desktop session runs and a first harmless key has been sent: the
-first key a new virtual keyboard gets is lost.
+says that the remote desktop session runs and a first harmless key and move have been
+sent: what a new virtual keyboard or pointer gets first is lost.
 """
 
 import json
@@ -68,9 +68,13 @@ class Driver:
                 if "UnknownMethod" not in e.message or time.monotonic() > deadline:
                     raise
                 time.sleep(0.05)
-        # The first key of a new virtual keyboard is lost: a modifier tap harms nothing.
+        # The first events of a new virtual keyboard and pointer are lost (mutter adds
+        # each device when it is first used): a modifier tap and a move there and back
+        # harm nothing.
         self.keysym("Shift_L", True)
         self.keysym("Shift_L", False)
+        self.motion(1, 0)
+        self.motion(-1, 0)
         Atspi.init()
         # Screenshots without asking: the permission a user gives a program that is not
         # a sandboxed app ("" is its id).
