@@ -21,6 +21,7 @@ import ctypes
 import glob
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -36,6 +37,7 @@ WAYLAND_DISPLAY = "wayland-0"
 MONITOR = (1280, 800)
 BTN_LEFT = 272  # evdev's, as mutter takes buttons
 START_BOUND = 60.0  # gnome-shell starts in seconds; a loaded machine takes longer
+DRIVER_BOUND = 30.0  # a request of the driver's (a screenshot takes the longest)
 
 # Settings for a session that a test drives: no hot corner to open the overview when the
 # pointer passes, no animations to wait for, no blank screen or lock in a long run, no
@@ -203,13 +205,10 @@ class GnomeSession:
                     self.path("/tmp/tail-session-driver.py"))
         log = open(os.path.join(self.log_dir, "session-driver.log"), "ab")
         self.driver = self.spawn(["python3", "/tmp/tail-session-driver.py"],
-                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log,
+                                 bufsize=0)  # unbuffered: select() sees every line
         log.close()
-        # Mutter's remote desktop service comes up with the shell; asking too early fails.
-        line = self.driver.stdout.readline()
-        if not line:
-            raise SessionError("the session driver ended before it was ready: "
-                               + self.log("session-driver"))
+        self._answer("the session driver starts", START_BOUND)
 
     def close(self):
         """Ends every process of the session, then makes sure nothing stays mounted."""
@@ -324,13 +323,20 @@ class GnomeSession:
     def request(self, op, **args):
         self.driver.stdin.write((json.dumps(dict(op=op, **args)) + "\n").encode())
         self.driver.stdin.flush()
-        line = self.driver.stdout.readline()
-        if not line:
-            raise SessionError("the session driver ended: " + self.log("session-driver"))
-        answer = json.loads(line)
+        answer = self._answer(op, DRIVER_BOUND)
         if "error" in answer:
             raise SessionError(f"{op}: {answer['error']}")
         return answer["ok"]
+
+    def _answer(self, what, timeout):
+        """The driver's next line, within `timeout` s: a hung session fails the test
+        instead of holding it until ctest's timeout."""
+        ready, _, _ = select.select([self.driver.stdout], [], [], timeout)
+        line = self.driver.stdout.readline() if ready else b""
+        if not line:
+            raise SessionError(f"{what}: the session driver {'ended' if ready else 'hung'}: "
+                               + self.log("session-driver")[-3000:])
+        return json.loads(line)
 
     def press(self, keysym):
         self.request("keysym", name=keysym, pressed=True)

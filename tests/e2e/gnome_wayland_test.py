@@ -244,12 +244,12 @@ class GnomeWaylandTest(SessionTestCase):
         out = self.s.x(["xdotool", "getactivewindow"], check=False).stdout.strip()
         return int(out) if out.isdigit() else None
 
-    def answer_box(self, box):
+    def answer_box(self):
         """OK to the program's message box (Return), once it has the focus."""
-        wait_until(lambda: self.active_x_window() == box, timeout=10,
+        wait_until(lambda: self.active_x_window() in self.message_boxes(), timeout=10,
                    message="the program's message box has the focus")
         self.s.key("Return")
-        wait_until(lambda: box not in self.message_boxes(), timeout=10,
+        wait_until(lambda: not self.message_boxes(), timeout=10,
                    message="the program's message box closes")
 
     def run_start(self, proc, remote_desktop=True):
@@ -260,14 +260,18 @@ class GnomeWaylandTest(SessionTestCase):
         program had written to stderr as each showed."""
         steps = []
         self.lines_at_step = []
+        started = time.monotonic()
+        times = []  # for a failure's message: when each step was seen, from the start
 
         def step():
             if proc.poll() is not None:
-                raise AssertionError(f"the program ended ({proc.returncode}) while starting")
+                raise AssertionError(f"the program ended ({proc.returncode}) while starting, "
+                                     f"{time.monotonic() - started:.1f} s after its start; "
+                                     f"the steps until then: {list(zip(steps, times))}")
             self.lines_at_step.append(len(self.program_lines(proc)))
-            if boxes := self.message_boxes():
+            if self.message_boxes():
                 steps.append("box")
-                self.answer_box(boxes[0])
+                self.answer_box()
             elif SHORTCUTS_DIALOG in (dialogs := self.s.dialogs()):
                 steps.append(SHORTCUTS_DIALOG)
                 self.s.answer_shortcuts_dialog(accept=True)
@@ -276,6 +280,7 @@ class GnomeWaylandTest(SessionTestCase):
                 self.s.answer_remote_desktop_dialog(accept=remote_desktop)
             else:
                 self.lines_at_step.pop()
+            times[len(times):] = [round(time.monotonic() - started, 1)] * (len(steps) - len(times))
             return self.s.x_windows(MAIN_TITLE)
 
         wait_until(step, timeout=START_BOUND, interval=0.1,
@@ -290,11 +295,27 @@ class GnomeWaylandTest(SessionTestCase):
         self.assertEqual(steps, ["box", SHORTCUTS_DIALOG, REMOTE_DESKTOP_DIALOG])
         return proc
 
+    def main_window_active(self):
+        # Qt's windows under one title may be more than one (a leader window beside).
+        return self.active_x_window() in self.s.x_windows(MAIN_TITLE)
+
+    def activate_main_window(self):
+        """Gives the main window the focus, by a click on slot 1's label if need be."""
+        if not self.main_window_active():
+            # The largest of them is the one shown.
+            geometry = max((dict(line.split("=") for line in self.s.x(
+                ["xdotool", "getwindowgeometry", "--shell", str(w)]).stdout.split())
+                for w in self.s.x_windows(MAIN_TITLE)),
+                key=lambda g: int(g["WIDTH"]) * int(g["HEIGHT"]))
+            left, top, width, height = (app_defs.pixels(v)
+                                        for v in app_defs.MAIN.rect(app_defs.SLOT[1].label))
+            self.s.click(int(geometry["X"]) + left + width // 2,
+                         int(geometry["Y"]) + top + height // 2)
+        wait_until(self.main_window_active, timeout=10, message="the main window has the focus")
+
     def close_program(self, proc):
-        """Closes the main window (it has the focus) and waits for the program's end."""
-        main = self.s.x_windows(MAIN_TITLE)[0]
-        wait_until(lambda: self.active_x_window() == main, timeout=10,
-                   message="the main window has the focus")
+        """Closes the main window and waits for the program's end."""
+        self.activate_main_window()
         self.s.chord(["Alt_L", "F4"])
         wait_until(lambda: proc.poll() is not None, timeout=10, message="the program ends")
         self.assertEqual(proc.returncode, 0, self.s.log(proc.name))

@@ -51,23 +51,28 @@ def call(name, path, iface, method, args, reply=None):
                            Gio.DBusCallFlags.NONE, 10000, None)
 
 
+def retried(attempt, errors, bound=30.0):
+    """attempt() again while it fails with one of the D-Bus `errors`, up to `bound` s."""
+    deadline = time.monotonic() + bound
+    while True:
+        try:
+            return attempt()
+        except GLib.Error as e:
+            if not any(name in e.message for name in errors) or time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
 class Driver:
     def __init__(self):
         self.loop = GLib.MainLoop()
-        path = call(MUTTER, "/org/gnome/Mutter/RemoteDesktop", MUTTER, "CreateSession",
-                    None, "(o)").unpack()[0]
-        self.session = path
+        # Mutter's service may not be on the bus yet when the shell's sockets are up.
+        self.session = retried(lambda: call(MUTTER, "/org/gnome/Mutter/RemoteDesktop", MUTTER,
+                                            "CreateSession", None, "(o)").unpack()[0],
+                               ("ServiceUnknown", "NameHasNoOwner"))
         # The new session's object shows its interface a moment after CreateSession
         # answered.
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                self._session_call("Start", None)
-                break
-            except GLib.Error as e:
-                if "UnknownMethod" not in e.message or time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
+        retried(lambda: self._session_call("Start", None), ("UnknownMethod",))
         # The first events of a new virtual keyboard and pointer are lost (mutter adds
         # each device when it is first used): a modifier tap and a move there and back
         # harm nothing.
