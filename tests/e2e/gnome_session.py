@@ -313,6 +313,22 @@ class GnomeSession:
         return subprocess.run(self._enter() + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()]
                               + list(argv), capture_output=True, text=True, check=check)
 
+    def x_clipboard_write(self, text):
+        """Takes the X CLIPBOARD with `text` as an X program does (xclip, kept running to
+        serve it until the session ends); returns once it is served."""
+        env = {"DISPLAY": ":0", "XAUTHORITY": self.root + self.env["XAUTHORITY"]}
+        owner = subprocess.Popen(self._enter() + ["env"] + [f"{k}={v}" for k, v in env.items()]
+                                 + ["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        self._spawned.append(owner)
+        wait_until(lambda: self.x(["xclip", "-o", "-selection", "clipboard"],
+                                  check=False).stdout == text,
+                   timeout=10, message="xclip serves the X clipboard")
+        return owner
+
     def x_windows(self, name):
         """Ids of the shown X windows whose title is exactly `name`."""
         out = self.x(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"], check=False)

@@ -148,15 +148,32 @@ class SessionTestCase(unittest.TestCase):
         print(f"\n--- the session's logs and a screenshot are in {self.out}", file=sys.stderr)
 
 
-class ConsentDialogTest(SessionTestCase):
-    """The session's own answers to GNOME's consent dialogs, with a stand-in for the
-    program (gnome/portal_client.py): what the program's cases rely on."""
+class TestGroundTest(SessionTestCase):
+    """What the program's cases rely on, without the program: the X clipboard reaches a
+    Wayland window, and the session's own answers to GNOME's consent dialogs work (with
+    a stand-in for the program, gnome/portal_client.py)."""
+
+    def test_the_x_clipboard_is_pasted_into_each_kind_of_window(self):
+        text = "剪贴板 clipboard\n第二行"
+        for wayland in (True, False):
+            with self.subTest(wayland=wayland):
+                target = Target(self.s, wayland=wayland)
+                self.s.x_clipboard_write(text)
+                self.s.chord(["Control_L", "v"])
+                target.wait_pastes(1)
+                self.s.chord(["Control_L", "Return"])
+                record = target.wait_record(lambda r: "Ctrl+Return" in r["events"],
+                                            "Ctrl+V and Ctrl+Return arrive")
+                self.assertEqual(record["pastes"], [text])
+                self.assertEqual(record["text"], text)
+                self.assertEqual(record["events"], ["Ctrl+V", "paste", "Ctrl+Return"])
+                target.stop()
 
     started = 0
 
     def run_client(self, restore_token=""):
-        ConsentDialogTest.started += 1
-        name = f"portal-client-{ConsentDialogTest.started}"
+        TestGroundTest.started += 1
+        name = f"portal-client-{TestGroundTest.started}"
         proc = self.s.spawn(["python3", PORTAL_CLIENT, PORTAL_CLIENT_ID, restore_token],
                             name=name, stdin=subprocess.PIPE)
         self.addCleanup(self.s.stop, proc)
