@@ -30,7 +30,7 @@ import app_defs
 from app_defs import APP_TITLE, DATA_HOME_FOLDER, MAIN_TITLE, TAIL_FILES, TICK
 from gnome_session import GnomeSession, REMOTE_DESKTOP_DIALOG, SHORTCUTS_DIALOG
 from program_base import CHINESE, KEYS, PASTE_BOUND
-from waits import holds_for, wait_until
+from waits import WaitTimeout, holds_for, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
@@ -54,16 +54,16 @@ def pasted(text):
     return text.replace("\r\n", "\n")
 
 
-def setUpModule():
+def why_not_runnable():
     if os.geteuid() != 0:
-        print("e2e_gnome_wayland skipped: it needs root rights (a chroot, mounts, "
-              "namespaces)", file=sys.stderr)
-        sys.exit(SKIP)
+        return "it needs root rights (a chroot, mounts, namespaces)"
     if not os.path.exists(os.path.join(ROOT, ".tail-root-ready")) and not shutil.which(
             "debootstrap"):
-        print("e2e_gnome_wayland skipped: debootstrap is not installed "
-              "(scripts/install-deps.sh test)", file=sys.stderr)
-        sys.exit(SKIP)
+        return "debootstrap is not installed (scripts/install-deps.sh test installs it)"
+    return None
+
+
+def setUpModule():
     started = time.monotonic()
     os.makedirs(OUT, exist_ok=True)
     log = os.path.join(OUT, "make-root.log")
@@ -82,7 +82,7 @@ def setUpModule():
 
 
 class Target:
-    """The GTK 4 window, started in the session with its record in the root's /tmp."""
+    """The GTK 4 window, started in the session with its record in the session's /tmp."""
 
     started = 0
 
@@ -108,8 +108,11 @@ class Target:
             return None
 
     def wait_record(self, predicate, message, timeout=PASTE_BOUND):
-        return wait_until(lambda: (r := self.record()) and predicate(r) and r,
-                          timeout=timeout, message=f"{message} (record: {self.record()})")
+        try:
+            return wait_until(lambda: (r := self.record()) and predicate(r) and r,
+                              timeout=timeout, message=message)
+        except WaitTimeout as e:
+            raise WaitTimeout(f"{e}; the record: {self.record()}") from None
 
     def wait_pastes(self, count, timeout=PASTE_BOUND):
         return self.wait_record(lambda r: len(r["pastes"]) >= count,
@@ -450,4 +453,7 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     DEB, ROOT = os.path.abspath(args.deb), os.path.abspath(args.root)
     OUT = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="gnome-wayland-")
+    if reason := why_not_runnable():
+        print(f"e2e_gnome_wayland skipped: {reason}", file=sys.stderr)
+        sys.exit(SKIP)
     unittest.main(argv=[sys.argv[0]] + rest)
