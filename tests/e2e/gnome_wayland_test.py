@@ -136,7 +136,7 @@ class SessionTestCase(unittest.TestCase):
         self.programs = []  # whose output a failure shows
 
     def _report_failure(self):
-        # The result so far: a cleanup runs as a part of its own, its outcome fresh.
+        # The result so far: each cleanup runs with a fresh outcome of its own.
         result = getattr(getattr(self, "_outcome", None), "result", None)
         failed = result and [t for t, _ in result.failures + result.errors
                              if t is self or getattr(t, "test_case", None) is self]
