@@ -13,9 +13,9 @@ run_virtual=(xvfb openbox trayer xdotool xclip x11-utils imagemagick python3)
 # its own D-Bus session bus (dbus-daemon, dbus-send from dbus-bin): a StatusNotifier tray;
 # xfwm4: Xfce's window manager; chromium, mousepad and dbus-run-session (dbus-daemon): real
 # programs that the end-to-end tests paste into; libxfixes-dev: a test program that watches
-# the clipboard's owner.
+# the clipboard's owner; debootstrap: the Debian 13 root of the GNOME Wayland tests.
 test=(g++-mingw-w64-x86-64 wine wine64 locales libsm-dev clang libclang-rt-14-dev dpkg-dev lintian
-      xfce4-panel dbus-daemon dbus-bin xfwm4 chromium mousepad libxfixes-dev)
+      xfce4-panel dbus-daemon dbus-bin xfwm4 chromium mousepad libxfixes-dev debootstrap)
 # The Windows zip and the Debian package (dpkg-shlibdeps finds its dependencies).
 release=(g++-mingw-w64-x86-64 dpkg-dev python3 git)
 
