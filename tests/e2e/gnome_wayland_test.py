@@ -43,6 +43,8 @@ TARGET = TESTS_DIR + "/gtk4_target.py"
 PORTAL_CLIENT = TESTS_DIR + "/portal_client.py"
 PORTAL_CLIENT_ID = "org.example.TailPortalClient"  # GNOME wants a dotted desktop entry id
 PROGRAM_LINE = "xinglu-tail: "  # how the program's messages to the user start on stderr
+# The program's last note of its start on Wayland: how the remote desktop went.
+ASKED = "remote interaction "
 START_BOUND = 60.0  # the program's start: its splash, then the consent steps
 # The slots' texts as they stand in the tail files; slot 1 has two Chinese lines.
 TWO_LINES = "第一行：楼主辛苦了\r\n第二行：顶一个 second line"
@@ -273,11 +275,13 @@ class GnomeWaylandTest(SessionTestCase):
                    message="the program's message box closes")
 
     def run_start(self, proc, remote_desktop=True):
-        """Goes through the program's start until its main window shows: OK to each of
-        its message boxes, the shortcuts accepted, the remote desktop dialog answered
-        with `remote_desktop`. Returns the steps seen in order: "box" for a message box
-        of the program, the dialogs by title; self.lines_at_step has how many lines the
-        program had written to stderr as each showed."""
+        """Goes through the program's start until its main window shows and the
+        program has said how the remote desktop went (its last step of asking), with no
+        box or dialog left: OK to each of its message boxes, the shortcuts accepted, the
+        remote desktop dialog answered with `remote_desktop`. Returns the steps seen in
+        order: "box" for a message box of the program, the dialogs by title;
+        self.lines_at_step has how many lines the program had written to stderr as
+        each showed."""
         steps = []
         self.lines_at_step = []
         started = time.monotonic()
@@ -300,8 +304,17 @@ class GnomeWaylandTest(SessionTestCase):
                 self.s.answer_remote_desktop_dialog(accept=remote_desktop)
             else:
                 self.lines_at_step.pop()
+                # Nothing up: done once the program has told how it went, and a refusal
+                # once its box (told after the line) has been answered.
+                lines = self.program_lines(proc)
+                told = [n for n, line in enumerate(lines) if ASKED in line]
+                if not told or not self.s.x_windows(MAIN_TITLE):
+                    return False
+                if "granted" in lines[told[-1]]:
+                    return True
+                return bool(steps) and steps[-1] == "box" and self.lines_at_step[-1] > told[-1]
             times[len(times):] = [round(time.monotonic() - started, 1)] * (len(steps) - len(times))
-            return self.s.x_windows(MAIN_TITLE)
+            return False
 
         wait_until(step, timeout=START_BOUND, interval=0.1,
                    message=f"the program's main window shows (steps so far: {steps})")

@@ -292,7 +292,7 @@ void WaylandDesktop::shortcutsBound(PortalAnswer answer, const std::vector<HotKe
              "the desktop bound no keys (" +
                  std::string(answer == PortalAnswer::Cancelled ? "refused" : "failed") +
                  (error.isEmpty() ? "" : ": " + error.toStdString()) +
-                 "): the keys work in X windows only");
+                 "): the keys work in X windows only, in no Wayland window");
     } else if (!missing.empty() && grants_.approvedKeys.size() < kTailSlots.size()) {
         // Taken out in the dialog: asked again at the next start.
         grants_.approvedKeys = bound;
@@ -320,13 +320,14 @@ void WaylandDesktop::remoteStarted(PortalAnswer answer, const QString& token,
         tell(kRemoteRefused, std::string("remote interaction ") +
                                  (answer == PortalAnswer::Cancelled ? "refused" : "failed") +
                                  (error.isEmpty() ? "" : ": " + error.toStdString()) +
-                                 ": pastes reach X windows only");
+                                 ": pastes reach X windows only, no Wayland window");
     }
     save();
 }
 
 void WaylandDesktop::remoteClosed() {
-    tell(kRemoteStopped, "the desktop ended remote interaction: pastes reach X windows only");
+    tell(kRemoteStopped,
+         "the desktop ended remote interaction: pastes reach X windows only, no Wayland window");
 }
 
 void WaylandDesktop::save() {
