@@ -22,6 +22,8 @@ run python3 "$here/idle-linux.py" "$linux"
 run python3 "$here/idle-linux.py" "$linux" --window
 run "$linux/bench/timer_grid"
 run python3 "$here/keys-linux.py" "$linux"
+# As root only (a chroot and namespaces); says so and goes on otherwise.
+run python3 "$here/keys-wayland.py" "$linux"
 run python3 "$here/long-text.py" "$linux"
 run "$linux/bench/tail_files_bench"
 run "$linux/bench/text_box_bench"
