@@ -2,9 +2,9 @@
 
 #include "base/tail_slot.h"
 #include "platform/os/file_io.h"
+#include "platform/x11/linux_folders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -22,6 +22,11 @@ constexpr std::uintmax_t kMostBytes = 64 * 1024;
 
 bool PortalGrants::approved(HotKey key) const {
     return std::find(approvedKeys.begin(), approvedKeys.end(), key) != approvedKeys.end();
+}
+
+bool PortalGrants::approvedAll() const {
+    return std::all_of(kTailSlots.begin(), kTailSlots.end(),
+                       [this](const TailSlot& slot) { return approved(slot.hotkey); });
 }
 
 PortalGrants PortalGrants::parse(const std::string& text) {
@@ -55,18 +60,10 @@ std::string PortalGrants::text() const {
 }
 
 std::optional<std::string> portalGrantsPath() {
-    // A relative $XDG_STATE_HOME is invalid and ignored, as the XDG base directory
-    // rules ask.
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string state;
-    if (xdg && xdg[0] == '/')
-        state = xdg;
-    else if (home && home[0] == '/')
-        state = std::string(home) + "/.local/state";
-    else
+    const std::optional<std::string> state = xdgBaseFolder("XDG_STATE_HOME", ".local/state");
+    if (!state)
         return std::nullopt;
-    return state + "/xinglu-tail/portal-grants";
+    return *state + "/xinglu-tail/portal-grants";
 }
 
 PortalGrants loadPortalGrants() {

@@ -20,6 +20,8 @@ struct PortalGrants {
     bool toldX11Only = false;
 
     bool approved(HotKey key) const;
+    // Every slot's key: binding them asks the user nothing.
+    bool approvedAll() const;
     // "remote_desktop_token=…", "shortcuts=F8 F9 F10" and "told_x11_only=1" lines; unknown lines
     // and names are passed over, so that an older program reads a newer file.
     static PortalGrants parse(const std::string& text);

@@ -249,11 +249,7 @@ void WaylandDesktop::portalsOffered(bool offered) {
         }
         return;
     }
-    const std::vector<HotKey> all = allKeys();
-    const bool asks =
-        grants_.restoreToken.empty() ||
-        !std::all_of(all.begin(), all.end(), [this](HotKey key) { return grants_.approved(key); });
-    if (!asks) {
+    if (!grants_.restoreToken.empty() && grants_.approvedAll()) {
         askPortals();
         return;
     }
@@ -270,10 +266,7 @@ void WaylandDesktop::portalsOffered(bool offered) {
 }
 
 void WaylandDesktop::askPortals() {
-    const std::vector<HotKey> all = allKeys();
-    const bool askAll =
-        !std::all_of(all.begin(), all.end(), [this](HotKey key) { return grants_.approved(key); });
-    keys.usePortal(shortcuts, askAll,
+    keys.usePortal(shortcuts, !grants_.approvedAll(),
                    [this](PortalAnswer answer, const std::vector<HotKey>& bound,
                           const QString& error) { shortcutsBound(answer, bound, error); });
 }
@@ -293,7 +286,7 @@ void WaylandDesktop::shortcutsBound(PortalAnswer answer, const std::vector<HotKe
                  std::string(answer == PortalAnswer::Cancelled ? "refused" : "failed") +
                  (error.isEmpty() ? "" : ": " + error.toStdString()) +
                  "): the keys work in X windows only, in no Wayland window");
-    } else if (!missing.empty() && grants_.approvedKeys.size() < kTailSlots.size()) {
+    } else if (!missing.empty() && !grants_.approvedAll()) {
         // Taken out in the dialog: asked again at the next start.
         grants_.approvedKeys = bound;
         tell("没有得到 " + keyList(missing) + " 作为键盘快捷键的许可：在 Wayland 窗口里按 " +

@@ -25,16 +25,18 @@ std::optional<std::string> LinuxFolders::programFolder() {
     return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
-std::optional<std::string> LinuxFolders::userDataHome() {
-    // A relative $XDG_DATA_HOME is invalid and ignored, as the XDG base directory
-    // rules ask.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+std::optional<std::string> xdgBaseFolder(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/')
         return std::string(xdg);
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
-        return std::string(home) + "/.local/share";
+        return std::string(home) + "/" + underHome;
     return std::nullopt;
+}
+
+std::optional<std::string> LinuxFolders::userDataHome() {
+    return xdgBaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
 } // namespace tail

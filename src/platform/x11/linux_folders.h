@@ -4,6 +4,11 @@
 
 namespace tail {
 
+// One of the user's XDG base folders: $`variable` when it is an absolute path (a
+// relative one is invalid and ignored, as the XDG base directory rules ask), else
+// `underHome` in $HOME; none without either.
+std::optional<std::string> xdgBaseFolder(const char* variable, const char* underHome);
+
 class LinuxFolders : public Folders {
   public:
     std::optional<std::string> programFolder() override;
