@@ -2,6 +2,7 @@
 
 #include "app_title.h"
 #include "base/tail_slot.h"
+#include "platform/x11/linux_clock.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include <time.h>
 
 namespace tail {
 
@@ -24,12 +24,6 @@ namespace {
 constexpr int kControlL = 0xffe3;
 constexpr int kV = 0x0076;
 constexpr int kReturn = 0xff0d;
-
-long long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string keyList(const std::vector<HotKey>& keys) {
     std::string list;
@@ -83,7 +77,8 @@ constexpr const char* kRemoteStopped =
 } // namespace
 
 WaylandKeys::WaylandKeys(X11Keys& x11, bool givesBack, std::function<void()> firstUse)
-    : x11_(x11), givesBack_(givesBack), firstUse_(std::move(firstUse)), inUse_(allKeys()) {}
+    : x11_(x11), givesBack_(givesBack), firstUse_(std::move(firstUse)), inUse_(allKeys()),
+      asleepAtLastKey_(asleepMs()) {}
 
 WaylandKeys::State& WaylandKeys::state(HotKey key) {
     for (std::size_t i = 0; i < kTailSlots.size(); ++i)
@@ -173,13 +168,18 @@ void WaylandKeys::portalKey(HotKey key, bool down, long long timestampMs) {
     State& s = state(key);
     if (!s.bound)
         return;
+    // A press told after the machine slept may have been made before: its age counts
+    // the sleep since the last key event, as on X11.
+    const long long asleep = asleepMs();
+    const long long slept = asleep - std::exchange(asleepAtLastKey_, asleep);
     s.down = down;
     if (!down)
         return;
     s.pressedSince = true;
     if (pressed_) {
-        // The compositor's stamp and this clock are the same monotonic clock.
-        const long long age = timestampMs > 0 ? monotonicMs() - timestampMs : 0;
+        // The compositor's stamp and this clock are the same monotonic clock (KDE
+        // stamps none: 0).
+        const long long age = (timestampMs > 0 ? monotonicMs() - timestampMs : 0) + slept;
         pressed_({.key = key, .ageMs = std::max(0LL, age), .window = 0, .withModifier = false});
     }
 }

@@ -68,6 +68,7 @@ class WaylandKeys : public Keys {
     std::function<void(const HotKeyPress&)> pressed_;
     std::array<State, 3> states_{};
     std::vector<HotKey> inUse_;
+    long long asleepAtLastKey_; // the machine's time asleep at the last portal key event
 };
 
 // Ctrl+V and Ctrl+Enter: through the portal's keyboard once it is granted (into

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_keyboard.h"
 
+#include "platform/x11/linux_clock.h"
 #include "platform/x11/x11_modifier_map.h"
 
 #include <X11/XKBlib.h>
@@ -64,17 +65,6 @@ constexpr std::array<std::pair<HotKey, KeySym>, 3> kHotKeySyms{{
 // Longer than a held key takes to repeat.
 constexpr Time kRepeatGapMs = 1500;
 
-long long clockMs(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The time the machine spent asleep: CLOCK_MONOTONIC stops then, CLOCK_BOOTTIME not.
-long long asleepMs() {
-    return clockMs(CLOCK_BOOTTIME) - clockMs(CLOCK_MONOTONIC);
-}
-
 } // namespace
 
 struct X11Keyboard::Impl {
@@ -106,7 +96,7 @@ struct X11Keyboard::Impl {
     }
 
     long long ageOf(Time time) const {
-        const auto serverNow = static_cast<std::uint32_t>(clockMs(CLOCK_MONOTONIC)) + serverOffset;
+        const auto serverNow = static_cast<std::uint32_t>(monotonicMs()) + serverOffset;
         const auto age = static_cast<std::int32_t>(serverNow - static_cast<std::uint32_t>(time));
         return age > 0 ? age : 0;
     }
@@ -187,10 +177,10 @@ struct X11Keyboard::Impl {
         const ::Window probe = XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent,
                                              InputOnly, CopyFromParent, 0, nullptr);
         XSelectInput(display, probe, PropertyChangeMask);
-        const long long before = clockMs(CLOCK_MONOTONIC);
+        const long long before = monotonicMs();
         XChangeProperty(display, probe, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XSync(display, False);
-        const long long after = clockMs(CLOCK_MONOTONIC);
+        const long long after = monotonicMs();
         XEvent event;
         if (XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
             serverOffset = static_cast<std::uint32_t>(event.xproperty.time) -
